@@ -1,5 +1,9 @@
 #include "platform/gtk/pellomar_client.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "base/text.h"
 #include "bridge/page_dispatch.h"
 #include "platform/cups/cups_job_watch.h"
@@ -174,6 +178,11 @@ void PellomarClient::PrepareFirstReceipt() {
   }
   locale_->FormatDateTime(clock_.Now());
   receipts_->Prepare();
+  // What the preparation freed (the font subsetter's and the first
+  // layouts' working memory) goes back to the system, not to the heap's top.
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 void PellomarClient::HandleCompletion(std::u16string_view url) {
