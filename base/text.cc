@@ -88,16 +88,6 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void AppendUtf16(std::u16string& out, char32_t c) {
-  if (c < 0x10000) {
-    out.push_back(static_cast<char16_t>(c));
-  } else {
-    c -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-  }
-}
-
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
@@ -161,9 +151,32 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
-  out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size();) AppendUtf16(out, DecodeUtf8(utf8, i));
+  AppendUtf8AsUtf16(out, utf8);
   return out;
+}
+
+// Written in place: a text never has more UTF-16 units than UTF-8 bytes.
+// ASCII, most of a page's markup, is copied without decoding.
+void AppendUtf8AsUtf16(std::u16string& out, std::string_view utf8) {
+  const std::size_t start = out.size();
+  out.resize(start + utf8.size());
+  char16_t* write = out.data() + start;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte < 0x80) {
+      *write++ = byte;
+      ++i;
+      continue;
+    }
+    const char32_t c = DecodeUtf8(utf8, i);
+    if (c < 0x10000) {
+      *write++ = static_cast<char16_t>(c);
+    } else {
+      *write++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      *write++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  out.resize(static_cast<std::size_t>(write - out.data()));
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {

@@ -29,6 +29,8 @@ std::u16string UnescapeSerializedText(std::u16string_view markup);
 // Conversions for the platform edge and for diagnostics. Invalid input
 // (bad UTF-8, lone surrogates) becomes U+FFFD; nothing throws.
 std::u16string Utf8ToUtf16(std::string_view utf8);
+// The same conversion, appended to `out`.
+void AppendUtf8AsUtf16(std::u16string& out, std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
 }  // namespace pellomar

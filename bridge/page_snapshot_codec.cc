@@ -1,5 +1,6 @@
 #include "bridge/page_snapshot_codec.h"
 
+#include <array>
 #include <cstdint>
 
 #include "base/text.h"
@@ -10,6 +11,14 @@ namespace {
 
 // Reads the JSON of one message. Every step either advances or fails, and
 // nesting is bounded, so arbitrary input is read in one pass.
+// Bytes that a JSON string holds as they are: not the quote, the backslash
+// or a control character.
+constexpr auto kPlainInString = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 256; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
+
 class Reader {
  public:
   explicit Reader(std::string_view text) : text_(text) {}
@@ -125,10 +134,11 @@ class Reader {
     SkipSpace();
     if (Take('}')) return true;
     while (true) {
-      std::string key;
-      if (!RawKey(key)) return false;
+      std::string spelled;
+      std::string_view key;
+      if (!Key(spelled, key)) return false;
       SkipSpace();
-      if (!Take(':') || !member(std::string_view(key))) return false;
+      if (!Take(':') || !member(key)) return false;
       SkipSpace();
       if (Take('}')) return true;
       if (!Take(',')) return false;
@@ -150,6 +160,26 @@ class Reader {
     }
   }
 
+  // A key as the message spells it; a key of printable ASCII without
+  // escapes, as every key of this schema is, is read in place.
+  bool Key(std::string& spelled, std::string_view& key) {
+    SkipSpace();
+    if (pos_ < text_.size() && text_[pos_] == '"') {
+      size_t end = pos_ + 1;
+      while (end < text_.size() && text_[end] >= 0x20 && text_[end] < 0x7f && text_[end] != '"' &&
+             text_[end] != '\\')
+        ++end;
+      if (end < text_.size() && text_[end] == '"') {
+        key = text_.substr(pos_ + 1, end - pos_ - 1);
+        pos_ = end + 1;
+        return true;
+      }
+    }
+    if (!RawKey(spelled)) return false;
+    key = spelled;
+    return true;
+  }
+
   // Keys of this schema are plain ASCII; anything else is an unknown key.
   bool RawKey(std::string& key) {
     std::u16string text;
@@ -164,10 +194,14 @@ class Reader {
     if (!Take('"')) return false;
     size_t run_start = pos_;
     auto flush_run = [&] {
-      if (pos_ > run_start) out += Utf8ToUtf16(text_.substr(run_start, pos_ - run_start));
+      if (pos_ > run_start) AppendUtf8AsUtf16(out, text_.substr(run_start, pos_ - run_start));
     };
     while (pos_ < text_.size()) {
       const unsigned char c = static_cast<unsigned char>(text_[pos_]);
+      if (kPlainInString[c]) {
+        ++pos_;
+        continue;
+      }
       if (c == '"') {
         flush_run();
         ++pos_;

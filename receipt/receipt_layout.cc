@@ -15,7 +15,17 @@ constexpr int kQuantityEndColumn = 15;  // a name character counts as two column
 constexpr int kAmountField = 10;
 constexpr int kShopCut = 6;
 
-int Length(const std::u16string& text) { return static_cast<int>(text.size()); }
+constexpr std::size_t kLineReserve = 32;  // an item line is 29 columns or a little more
+
+int Length(std::u16string_view text) { return static_cast<int>(text.size()); }
+
+// ClipText and RepeatText(u" ", n), without a string of their own.
+std::u16string_view Clip(std::u16string_view text, int n) {
+  return n <= 0 ? std::u16string_view() : text.substr(0, static_cast<std::size_t>(n));
+}
+void AppendSpaces(std::u16string& line, int n) {
+  if (n > 0) line.append(static_cast<std::size_t>(n), u' ');
+}
 
 }  // namespace
 
@@ -31,14 +41,17 @@ std::optional<std::u16string> FormatItemLine(const ReceiptItem& item,
   const std::optional<std::u16string> formatted_amount = FormatAmount(item.amount, locale);
   if (!formatted_amount) return std::nullopt;
 
-  const std::u16string name = ClipText(TrimSpaces(item.name), kNameCut);
-  const std::u16string quantity = ClipText(TrimSpaces(item.quantity), kQuantityCut);
-  std::u16string line = name;
-  line += RepeatText(u" ", kQuantityEndColumn - 2 * Length(name) - Length(quantity));
+  // Cut in place and written into one buffer: this runs once per item.
+  const std::u16string_view name = Clip(TrimSpaces(item.name), kNameCut);
+  const std::u16string_view quantity = Clip(TrimSpaces(item.quantity), kQuantityCut);
+  const std::u16string_view amount = Clip(*formatted_amount, kAmountCut);
+  std::u16string line;
+  line.reserve(kLineReserve);
+  line += name;
+  AppendSpaces(line, kQuantityEndColumn - 2 * Length(name) - Length(quantity));
   line += quantity;
-  line += ClipText(item.unit, kUnitCut);
-  const std::u16string amount = ClipText(*formatted_amount, kAmountCut);
-  line += RepeatText(u" ", kAmountField - Length(amount));
+  line += Clip(item.unit, kUnitCut);
+  AppendSpaces(line, kAmountField - Length(amount));
   line += amount;
   return line;
 }

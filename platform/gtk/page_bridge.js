@@ -14,8 +14,12 @@
   const kMaxFrameDepth = 16;
   const kMaxLineage = 64;
 
-  // The Tags as the page's own world sees them; null when the mirror did
-  // not answer (the Tag attributes are read here instead).
+  // The Tags page scripts set, as the page's own world sees them
+  // (tag_mirror.js): [[index, tag or null], ...] of the inputs that have one,
+  // or null when the mirror did not answer as it does. Its answer lists, in
+  // input order, a Tag (string or null) for each input with an own Tag
+  // property and the count of each run of inputs without one, whose
+  // attributes stand; a plain array of one Tag per input is the same answer.
   const mirroredTags = (doc, count) => {
     let reply = null;
     const listen = (event) => {
@@ -27,15 +31,26 @@
     } finally {
       doc.removeEventListener('pellomar-tags', listen, true);
     }
+    let answer;
     try {
-      const tags = JSON.parse(reply);
-      if (Array.isArray(tags) && tags.length === count &&
-          tags.every((tag) => tag === null || typeof tag === 'string')) {
-        return tags;
-      }
+      answer = JSON.parse(reply);
     } catch (e) {
+      return null;
     }
-    return null;
+    if (!Array.isArray(answer)) return null;
+    const set = [];
+    let index = 0;
+    for (const entry of answer) {
+      if (entry === null || typeof entry === 'string') {
+        set.push([index++, entry]);
+      } else if (Number.isSafeInteger(entry) && entry > 0) {
+        index += entry;
+      } else {
+        return null;
+      }
+      if (index > count) return null;
+    }
+    return index === count ? set : null;
   };
 
   // Reads one document's model and those of its named frames. Nothing of
@@ -95,16 +110,30 @@
   // Asked of the page's world last: its listeners may run during a request,
   // and by now the rest of the model has been read. The mirror's Tags are
   // taken only while the document still has the same inputs in that order.
+  // Every document is watched from before the first request: where no node
+  // was added or removed the inputs are the same, and only a document that
+  // changed has its inputs compared one by one.
   const fillMirroredTags = (pending) => {
-    for (const {doc, elements, inputs} of pending) {
-      const tags = mirroredTags(doc, elements.length);
-      if (!tags) continue;
-      const now = doc.getElementsByTagName('input');
-      if (now.length !== elements.length) continue;
-      let same = true;
-      for (let i = 0; same && i < elements.length; ++i) same = now[i] === elements[i];
-      if (!same) continue;
-      for (let i = 0; i < elements.length; ++i) inputs[i].tag = tags[i];
+    const watches = pending.map(({doc}) => {
+      const watch = new MutationObserver(() => {});
+      watch.observe(doc, {childList: true, subtree: true});
+      return watch;
+    });
+    try {
+      pending.forEach(({doc, elements, inputs}, n) => {
+        const tags = mirroredTags(doc, elements.length);
+        if (!tags) return;
+        const now = doc.getElementsByTagName('input');
+        if (now.length !== elements.length) return;
+        if (watches[n].takeRecords().length > 0) {
+          for (let i = 0; i < elements.length; ++i) {
+            if (now[i] !== elements[i]) return;
+          }
+        }
+        for (const [i, tag] of tags) inputs[i].tag = tag;
+      });
+    } finally {
+      for (const watch of watches) watch.disconnect();
     }
   };
 

@@ -67,10 +67,11 @@ void WebKitBrowserPane::OnScriptMessage(WebKitUserContentManager*, WebKitJavascr
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;
   GCharPtr text(jsc_value_to_string(value));
-  static_cast<WebKitBrowserPane*>(self)->Receive(text.get());
+  if (!text) return;
+  static_cast<WebKitBrowserPane*>(self)->Receive(std::move(text));
 }
 
-void WebKitBrowserPane::Receive(std::string json) {
+void WebKitBrowserPane::Receive(GCharPtr json) {
   pending_.push_back(std::move(json));
   HandleInOrder();
 }
@@ -82,8 +83,9 @@ void WebKitBrowserPane::HandleInOrder() {
   if (handling_) return;
   handling_ = true;
   while (!pending_.empty()) {
-    const std::string json = std::move(pending_.front());
+    const GCharPtr text = std::move(pending_.front());
     pending_.pop_front();
+    const std::string_view json(text.get());
     current_ = DecodeCompletion(json);
     if (!current_) {
       events_.report({u"", "page bridge: unreadable completion message (" +

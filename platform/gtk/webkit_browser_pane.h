@@ -43,12 +43,13 @@ class WebKitBrowserPane : public BrowserPane {
   static void OnScriptMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                               gpointer self);
 
-  void Receive(std::string json);
+  // The message's text as the engine gave it, kept without a copy.
+  void Receive(GCharPtr json);
   void HandleInOrder();
 
   Events events_;
   GObjectPtr<WebKitWebView> view_;
-  std::deque<std::string> pending_;
+  std::deque<GCharPtr> pending_;
   bool handling_ = false;
   std::optional<CompletionMessage> current_;
 };

@@ -219,6 +219,108 @@ TEST_F(BridgeTest, PageScriptsCannotForgeOrSuppressCompletions) {
   EXPECT_EQ(forge->inputs[0].tag, u"forged");
 }
 
+// The Tags page scripts set reach the model through the page world's
+// mirror; its answer counts only while each document still has the inputs
+// the bridge read, in that order. Each case is a frame of one print-address
+// page, with five checkboxes: "a" and "e" by markup only, "b" with a
+// script-set Tag, "c" with a Tag getter that throws, "d" with a Tag that is
+// no string. `during` runs in the page world when the bridge asks for Tags,
+// before the mirror answers.
+struct MirrorCase {
+  const char* name;
+  std::string during;
+  std::vector<std::optional<std::u16string>> tags;
+};
+
+TEST_F(BridgeTest, MirroredTagsOnlyForTheInputsTheBridgeRead) {
+  using Tags = std::vector<std::optional<std::u16string>>;
+  const Tags mirrored = {u"attr-a", u"prop-b", std::nullopt, std::nullopt, u"attr-e"};
+  const Tags markup = {u"attr-a", u"markup-b", u"markup-c", u"markup-d", u"attr-e"};
+  const std::string swap_first_two =
+      "const [a, b] = d.getElementsByTagName('input'); a.parentNode.insertBefore(b, a);";
+  const std::vector<MirrorCase> cases = {
+      {"built-ins replaced after the mirror was set up", "", mirrored},
+      // The attribute read before the request stands; a Tag set during it is
+      // the page's own word, as any script-set Tag is.
+      {"Tags changed during the request",
+       "d.getElementById('e').setAttribute('Tag', 'changed');"
+       "d.getElementsByTagName('input')[0].Tag = 'set-during';",
+       {u"set-during", u"prop-b", std::nullopt, std::nullopt, u"attr-e"}},
+      {"an input added", "d.body.appendChild(d.createElement('input')).Tag = 'added';", markup},
+      {"an input removed", "d.getElementById('e').remove();", markup},
+      {"inputs swapped", swap_first_two, markup},
+      {"an input taken out and put back",
+       "const a = d.getElementsByTagName('input')[0]; const next = a.nextSibling;"
+       "a.remove(); next.parentNode.insertBefore(a, next);",
+       mirrored},
+      // Another document's inputs change before its own request comes.
+      {"the next frame's inputs swapped", "d = parent.frames['case7'].document;" + swap_first_two,
+       mirrored},
+      {"swapped by the frame before", "", markup},
+      {"a Tag getter adds an input",
+       "Object.defineProperty(d.getElementById('e'), 'Tag', {get() {"
+       "  d.body.appendChild(d.createElement('input')); return 'got'; }});",
+       markup},
+      {"a reply of the page's own that does not fit",
+       "d.addEventListener('pellomar-tags-request', () => d.dispatchEvent("
+       "  new CustomEvent('pellomar-tags', {detail: '[99]'})));",
+       markup},
+  };
+  std::string frames;
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    const std::string name = "case" + std::to_string(n);
+    frames += "<iframe name=\"" + name + "\" src=\"/member/main/" + name + ".asp\"></iframe>";
+    std::string script =
+        "const d = document;"
+        "d.getElementById('b').Tag = 'prop-b';"
+        "Object.defineProperty(d.getElementById('c'), 'Tag', {get() { throw new Error('c'); }});"
+        "d.getElementById('d').Tag = 42;"
+        "addEventListener('pellomar-tags-request', () => { let d = document; " +
+        cases[n].during + " }, true);";
+    if (n == 0) {
+      script +=
+          "Object.defineProperty(HTMLCollection.prototype, 'length', {get: () => 0});"
+          "HTMLCollection.prototype.item = () => null;"
+          "JSON.stringify = () => '[\"stringify\"]'; JSON.parse = () => ['parse'];"
+          "Array.prototype.push = () => 0; Object.hasOwn = () => true;"
+          "Object.prototype.hasOwnProperty = () => true;"
+          "EventTarget.prototype.dispatchEvent = () => false;"
+          "EventTarget.prototype.addEventListener = () => {};"
+          "window.CustomEvent = function () {}; Reflect.apply = () => null;"
+          "Object.defineProperty = () => {};";
+    }
+    service_.SetPage("/member/main/" + name + ".asp",
+                     BodyPage("<input type=\"checkbox\" Tag=\"attr-a\">"
+                              "<input type=\"checkbox\" id=\"b\" Tag=\"markup-b\">"
+                              "<input type=\"checkbox\" id=\"c\" Tag=\"markup-c\">"
+                              "<input type=\"checkbox\" id=\"d\" Tag=\"markup-d\">"
+                              "<input type=\"checkbox\" id=\"e\" Tag=\"attr-e\"><script>" +
+                              script + "</script>"));
+  }
+  const std::string cases_page = "/member/main/cases.asp?member/main/print.asp";
+  service_.SetPage("/member/main/cases.asp", BodyPage(frames));
+  service_.SetPage("/member/main/three.asp", BodyPage("3"));
+  service_.SetPage("/member/mirror.asp", Frameset("/member/main/three.asp", cases_page));
+  StartClient();
+  ASSERT_TRUE(WaitForCompletion(Url("/member/index.asp")));
+  LoadAndWait(Url("/member/mirror.asp"));
+
+  const HandledCompletion* completion = Find(Url(cases_page));
+  ASSERT_NE(completion, nullptr);
+  ASSERT_TRUE(completion->top);
+  const DocumentSnapshot* main = completion->top->Frame(u"mainFrame");
+  ASSERT_NE(main, nullptr);
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    SCOPED_TRACE(cases[n].name);
+    const DocumentSnapshot* frame = main->Frame(Utf8ToUtf16("case" + std::to_string(n)));
+    ASSERT_NE(frame, nullptr);
+    Tags tags;
+    for (const InputSnapshot& input : frame->inputs) tags.push_back(input.tag);
+    EXPECT_EQ(tags, cases[n].tags);
+  }
+  EXPECT_TRUE(printer_.jobs.empty());
+}
+
 TEST_F(BridgeTest, PrintPageOfAnotherOriginDoesNothing) {
   FixtureService elsewhere("127.0.0.2");
   ASSERT_TRUE(elsewhere.listening());

@@ -62,6 +62,19 @@ TEST(PageSnapshotCodec, ReadsBrowserOutput) {
   EXPECT_EQ(*decoded->top->ValueOf(u"a"), u"first");  // the first element of an id wins
 }
 
+// Keys are compared as the text they spell: escapes in a key are read, a
+// key of other characters is one this side does not know; strings mix raw
+// UTF-8, escapes and malformed bytes (each a U+FFFD).
+TEST(PageSnapshotCodec, ReadsKeysAsTheTextTheySpell) {
+  const auto decoded = DecodeCompletion(
+      "{\"\\u0075rl\":\"a\\\"\xe4\xb8\xad\\n\xff\xf0\x9f\x90\x9f\",\"url\\u00e9\":\"ignored\","
+      "\"\xe4\xb8\xad\":1,\"top\":null,\"origins\":[\"o\"]}");
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->url, u"a\"\u4e2d\n\ufffd\U0001f41f");
+  EXPECT_EQ(decoded->origins, (OriginLineage{u"o"}));
+  EXPECT_FALSE(decoded->top);
+}
+
 TEST(PageSnapshotCodec, RefusesMalformedText) {
   const char* const cases[] = {
       "",
