@@ -37,34 +37,52 @@ PaperChoice PaperOf(const DestinationReport& kept) {
   return ChoosePaper(report);
 }
 
-// The job is open: send the document and close it, or cancel the job.
-PrintResult SendDocument(const SchedulerConnection& connection, cups_dest_t* dest,
-                         cups_dinfo_t* info, int job_id, const PrintDocument& document) {
-  auto cancel_and_report = [&](PrintError otherwise) {
-    PrintResult failure = RequestFailed(connection, otherwise);
-    // The connection is in the middle of a request; cancel on a fresh one.
-    SchedulerConnection canceller;
-    if (canceller.Open()) cupsCancelDestJob(canceller.get(), dest, job_id);
-    return failure;
-  };
+using OwnedIpp = std::unique_ptr<ipp_t, ReleaseWith<ippDelete>>;
 
-  if (cupsStartDestDocument(connection.get(), dest, info, job_id, "receipt",
-                            document.format.c_str(), 0, nullptr,
-                            /*last_document=*/1) != HTTP_STATUS_CONTINUE) {
-    return cancel_and_report(PrintError::kWriteFailed);
+// One Print-Job request: the job and its document in one exchange, so that
+// the scheduler makes the job only once the whole document has arrived. A
+// transfer cut short leaves no job, and there is nothing to cancel.
+PrintResult PrintJob(const SchedulerConnection& connection, const char* printer_uri,
+                     const std::string& job_name, const OwnedOptions& options,
+                     const PrintDocument& document) {
+  char scheme[32], user[256], host[256], resource[1024];
+  int port = 0;
+  if (httpSeparateURI(HTTP_URI_CODING_ALL, printer_uri, scheme, sizeof scheme, user, sizeof user,
+                      host, sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK) {
+    return {PrintError::kRefused, std::string("unusable printer address ") + printer_uri};
   }
+  OwnedIpp request(ippNewRequest(IPP_OP_PRINT_JOB));
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer_uri);
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+               job_name.c_str());
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, "receipt");
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+               document.format.c_str());
+  cupsEncodeOptions2(request.get(), options.count(), options.get(), IPP_TAG_OPERATION);
+  cupsEncodeOptions2(request.get(), options.count(), options.get(), IPP_TAG_JOB);
+
   const std::string& bytes = document.bytes;
-  for (std::size_t offset = 0; offset < bytes.size(); offset += kWriteChunk) {
-    std::size_t length = std::min(kWriteChunk, bytes.size() - offset);
-    if (cupsWriteRequestData(connection.get(), bytes.data() + offset, length) !=
-        HTTP_STATUS_CONTINUE) {
-      return cancel_and_report(PrintError::kWriteFailed);
-    }
+  // The length of the whole body: the request, then the document.
+  http_status_t status = cupsSendRequest(connection.get(), request.get(), resource,
+                                         ippLength(request.get()) + bytes.size());
+  for (std::size_t offset = 0; status == HTTP_STATUS_CONTINUE && offset < bytes.size();
+       offset += kWriteChunk) {
+    const std::size_t length = std::min(kWriteChunk, bytes.size() - offset);
+    status = cupsWriteRequestData(connection.get(), bytes.data() + offset, length);
   }
-  if (cupsFinishDestDocument(connection.get(), dest, info) != IPP_STATUS_OK) {
-    return cancel_and_report(PrintError::kWriteFailed);
+  if (status != HTTP_STATUS_CONTINUE) return RequestFailed(connection, PrintError::kWriteFailed);
+  OwnedIpp response(cupsGetResponse(connection.get(), resource));
+  if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+    // No answer: the scheduler may not have the whole document. An answer
+    // that refuses: there is no job.
+    return RequestFailed(connection, response ? PrintError::kRefused : PrintError::kWriteFailed);
   }
-  return {};
+  ipp_attribute_t* job_id = ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER);
+  PrintResult accepted;
+  accepted.job_id = job_id ? ippGetInteger(job_id, 0) : 0;
+  return accepted;
 }
 
 }  // namespace
@@ -106,7 +124,6 @@ PrintResult CupsSubmitter::Submit(const std::string& job_name, const MakeDocumen
   if (std::optional<PrintResult> refused = RefusedByState(destination_)) return *refused;
 
   cups_dest_t* dest = destination_.dest();
-  cups_dinfo_t* info = destination_.info();
   const PaperChoice paper = PaperOf(destination_.report());
   if (paper.kind == PaperKind::kNoPaper) {
     return {PrintError::kNoPaperSize, std::string("destination \"") + dest->name +
@@ -117,14 +134,14 @@ PrintResult CupsSubmitter::Submit(const std::string& job_name, const MakeDocumen
 
   OwnedOptions options;
   if (!document.media.empty()) options.Add("media", document.media);
-  int job_id = 0;
-  if (cupsCreateDestJob(session_.get(), dest, info, &job_id, job_name.c_str(), options.count(),
-                        options.get()) != IPP_STATUS_OK) {
-    return Failed(RequestFailed(session_.connection(), PrintError::kRefused));
+  const char* printer_uri =
+      cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
+  if (printer_uri == nullptr) {
+    return Failed({PrintError::kRefused,
+                   std::string("destination \"") + dest->name + "\" has no printer address"});
   }
-  PrintResult sent = SendDocument(session_.connection(), dest, info, job_id, document);
+  PrintResult sent = PrintJob(session_.connection(), printer_uri, job_name, options, document);
   if (!sent.ok()) return Failed(std::move(sent));
-  sent.job_id = job_id;
   sent.destination = dest->name;
   return sent;
 }

@@ -1,7 +1,8 @@
-// Documents to the user's default CUPS destination, each as one job: create
-// the job, send the document, finish it; a failure on the way cancels the
-// job, so nothing of it reaches paper. Every exchange with the scheduler is
-// bounded by a short timeout, because this runs on the user-interface thread.
+// Documents to the user's default CUPS destination, each as one job: one
+// Print-Job request carries the job and its document, so the scheduler makes
+// the job only from a whole document, and a failure on the way leaves none.
+// Every exchange with the scheduler is bounded by a short timeout, because
+// this runs on the user-interface thread.
 // The connection, the destination and its paper are kept from job to job
 // while they are valid; after a failed job the next one starts afresh.
 #pragma once

@@ -607,20 +607,21 @@ TEST_F(KeptDestinationTest, KeptConnectionOutlivesASchedulerRestart) {
 TEST_F(KeptDestinationTest, PreparedPrinterAsksOnceBeforeEachJob) {
   LetTheSecondPass();
   printer_->Prepare();
+  const std::vector<std::string> one_job = {"Get-Printer-Attributes", "Print-Job"};
   for (const char* order : {"Q-1", "Q-2"}) {
     const std::size_t before = cupsd_.AnsweredOperations().size();
     ASSERT_TRUE(PrintOne(order).result.ok());
+    // The scheduler logs a request after answering it; a request too many
+    // would be logged by then as well.
     std::vector<std::string> asked;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (asked.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+    while (asked.size() < one_job.size() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
       const std::vector<std::string> all = cupsd_.AnsweredOperations();
       asked.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
                    all.end());
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_EQ(asked,
-              (std::vector<std::string>{"Get-Printer-Attributes", "Create-Job", "Send-Document"}))
-        << order;
+    EXPECT_EQ(asked, one_job) << order;
   }
 }
 
