@@ -53,9 +53,11 @@ struct ReceiptGlyphs::LineFont {
   const SubsetFont* document_subset = nullptr;
 };
 
-ReceiptGlyphs::ReceiptGlyphs(hb_face_t* receipt_face, const SubsetFont* prepared)
+ReceiptGlyphs::ReceiptGlyphs(hb_face_t* receipt_face, const SubsetFont* prepared,
+                             DirectLineShaper* direct)
     : receipt_face_(receipt_face),
       prepared_(prepared),
+      direct_(direct),
       missing_glyphs_(hb_set_create()),
       missing_unicodes_(hb_set_create()) {}
 
@@ -68,6 +70,24 @@ void ReceiptGlyphs::AddLine(PangoLayout* layout, std::string_view line, double x
       {.first_piece = seen->second.first, .end_piece = seen->second.second, .x = x, .y = y});
   if (!is_new) return;
 
+  if (direct_ != nullptr && direct_->Shape(line)) {
+    const std::size_t line_offset = text_.size();
+    text_.append(line);
+    const char* text = text_.data() + line_offset;
+    int x_off = direct_->line_x();
+    const double baseline = FromPangoUnits(direct_->baseline());
+    for (PangoGlyphItem* run : direct_->runs()) {
+      AddRun(run, text, line_offset, FromPangoUnits(x_off), baseline);
+      x_off += pango_glyph_string_get_width(run->glyphs);
+    }
+  } else {
+    AddLayoutLines(layout, line);
+  }
+  seen->second.second = pieces_.size();
+  lines_.back().end_piece = pieces_.size();
+}
+
+void ReceiptGlyphs::AddLayoutLines(PangoLayout* layout, std::string_view line) {
   pango_layout_set_text(layout, line.data(), static_cast<int>(line.size()));
   const char* text = pango_layout_get_text(layout);
   const std::size_t line_offset = text_.size();
@@ -90,8 +110,6 @@ void ReceiptGlyphs::AddLine(PangoLayout* layout, std::string_view line, double x
       x_off += pango_glyph_string_get_width(run->glyphs) + run->end_x_offset;
     }
   } while (pango_layout_iter_next_line(lines.get()));
-  seen->second.second = pieces_.size();
-  lines_.back().end_piece = pieces_.size();
 }
 
 void ReceiptGlyphs::AddRun(PangoGlyphItem* run, const char* line_text, std::size_t line_offset,

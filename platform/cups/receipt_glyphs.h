@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/cups/direct_line_shaper.h"
 #include "platform/cups/font_subset.h"
 #include "platform/cups/owned_handles.h"
 #include "platform/cups/receipt_pdf.h"
@@ -28,8 +29,10 @@ namespace pellomar {
 class ReceiptGlyphs {
  public:
   // `receipt_face` is the font Pango shapes the receipt in; `prepared` may
-  // be null.
-  ReceiptGlyphs(hb_face_t* receipt_face, const SubsetFont* prepared);
+  // be null. `direct`, when given, shapes the lines it can in place of the
+  // layout; it must stay as long as this does.
+  ReceiptGlyphs(hb_face_t* receipt_face, const SubsetFont* prepared,
+                DirectLineShaper* direct = nullptr);
   ReceiptGlyphs(const ReceiptGlyphs&) = delete;
   ReceiptGlyphs& operator=(const ReceiptGlyphs&) = delete;
   ~ReceiptGlyphs();
@@ -58,6 +61,7 @@ class ReceiptGlyphs {
     double x = 0, y = 0;
   };
 
+  void AddLayoutLines(PangoLayout* layout, std::string_view line);
   void AddRun(PangoGlyphItem* run, const char* line_text, std::size_t line_offset, double x,
               double y);
   std::size_t FontIndex(PangoFont* font);
@@ -68,6 +72,7 @@ class ReceiptGlyphs {
 
   hb_face_t* receipt_face_;
   const SubsetFont* prepared_;
+  DirectLineShaper* direct_;
   std::string text_;                   // every line's text, one after the other
   std::vector<cairo_glyph_t> glyphs_;  // full font's ids, at their places in their line
   std::vector<cairo_text_cluster_t> clusters_;

@@ -4,10 +4,12 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "base/text.h"
+#include "platform/cups/direct_line_shaper.h"
 #include "platform/cups/owned_handles.h"
 #include "platform/cups/receipt_font.h"
 #include "platform/cups/receipt_glyphs.h"
@@ -73,7 +75,9 @@ ReceiptPdf RenderReceiptPdf(const std::vector<std::string>& lines,
   // Every line is laid out before any is drawn, so that the glyphs the
   // prepared subset lacks are known, and put in one subset, first. A line
   // repeated (a rule, an item ordered again) is laid out once.
-  ReceiptGlyphs glyphs(receipt_font->face(), receipt_font->prepared());
+  std::unique_ptr<DirectLineShaper> direct =
+      DirectLineShaper::Make(layout.get(), receipt_font->face());
+  ReceiptGlyphs glyphs(receipt_font->face(), receipt_font->prepared(), direct.get());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     glyphs.AddLine(layout.get(), lines[i], page.left, page.top + (i % per_page) * line_height);
   }
