@@ -3,9 +3,14 @@
 #include <cairo-pdf.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangofc-font.h>
+#include <sys/mman.h>
 #include <unicode/ucnv.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -83,22 +88,35 @@ OwnedHbSet PreparedGlyphs(PangoFont* font, const hb_set_t* characters) {
   return glyphs;
 }
 
+// The font's file and the face's index in it, as fontconfig found them.
+struct FontFile {
+  std::string path;  // empty when not known
+  int index = 0;
+};
+
+FontFile FontFileOf(PangoFont* font) {
+  FontFile file;
+  if (!PANGO_IS_FC_FONT(font)) return file;
+  FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(font));
+  FcChar8* path = nullptr;
+  if (FcPatternGetString(pattern, FC_FILE, 0, &path) == FcResultMatch && path != nullptr) {
+    file.path = reinterpret_cast<const char*>(path);
+  }
+  if (FcPatternGetInteger(pattern, FC_INDEX, 0, &file.index) != FcResultMatch) file.index = 0;
+  return file;
+}
+
 // The face to cut subsets from: the font's file mapped apart from Pango's
 // mapping of it, since the subsetter reads most of the file and those pages
 // leave the process again with this mapping; Pango's own face when the file
 // cannot be had.
 OwnedHbFace SubsetSource(PangoFont* font, hb_face_t* shaped) {
-  FcChar8* file = nullptr;
-  int index = 0;
-  if (PANGO_IS_FC_FONT(font)) {
-    FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(font));
-    if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch) file = nullptr;
-    if (FcPatternGetInteger(pattern, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-  }
-  if (file != nullptr) {
-    OwnedHbBlob blob(hb_blob_create_from_file_or_fail(reinterpret_cast<const char*>(file)));
-    OwnedHbFace face(blob ? hb_face_create(blob.get(), static_cast<unsigned int>(index) & 0xFFFF)
-                          : nullptr);
+  const FontFile file = FontFileOf(font);
+  if (!file.path.empty()) {
+    OwnedHbBlob blob(hb_blob_create_from_file_or_fail(file.path.c_str()));
+    OwnedHbFace face(
+        blob ? hb_face_create(blob.get(), static_cast<unsigned int>(file.index) & 0xFFFF)
+             : nullptr);
     if (face && hb_face_get_glyph_count(face.get()) == hb_face_get_glyph_count(shaped) &&
         hb_face_get_upem(face.get()) == hb_face_get_upem(shaped)) {
       return face;
@@ -176,6 +194,7 @@ ReceiptFont* UseReceiptFont(std::string* error) {
   font->column_advance_per_point_ = *advance;
   font->face_.reset(hb_face_reference(face));
   font->font_ = std::move(receipt_font);
+  font->file_ = FontFileOf(font->font_.get()).path;
 
   if (OwnedHbSet characters = PreparedCharacters()) {
     OwnedHbSet glyphs = PreparedGlyphs(font->font_.get(), characters.get());
@@ -212,6 +231,31 @@ const SubsetFont* ReceiptFont::DocumentSubset(const hb_set_t* glyphs, const hb_s
   OwnedHbFace source = SubsetSource(font_.get(), face_.get());
   last_document_ = SubsetFont::Make(source.get(), wanted_glyphs.get(), wanted_unicodes.get());
   return last_document_ ? &*last_document_ : nullptr;
+}
+
+// The libraries map the file read-only and privately (HarfBuzz for
+// shaping, FreeType for outlines): its pages in those mappings are the
+// file's, and dropping them loses nothing. Any other mapping is left alone.
+void ReceiptFont::ReturnFilePages() const {
+  if (file_.empty()) return;
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    // "start-end perms offset device inode path"
+    std::istringstream fields(line);
+    std::string range, perms, offset, device, inode, path;
+    if (!(fields >> range >> perms >> offset >> device >> inode) || perms != "r--p") continue;
+    std::getline(fields >> std::ws, path);
+    if (path != file_) continue;
+    std::uintptr_t start = 0, end = 0;
+    const char* text = range.c_str();
+    const char* text_end = text + range.size();
+    const auto [dash, first_error] = std::from_chars(text, text_end, start, 16);
+    if (first_error != std::errc() || dash == text_end || *dash != '-') continue;
+    const auto [rest, second_error] = std::from_chars(dash + 1, text_end, end, 16);
+    if (second_error != std::errc() || rest != text_end || end <= start) continue;
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+  }
 }
 
 hb_face_t* ShapingFace(PangoFont* font) {

@@ -29,6 +29,13 @@ class ReceiptFont {
   // a document's own subset.
   const SubsetFont* prepared() const { return prepared_ ? &*prepared_ : nullptr; }
 
+  // Gives the pages of the font's file that this process has read back to
+  // the system's file cache. Preparing reads several MiB of the file (most
+  // of its character map and outlines); a receipt needs few of them, and
+  // reads those back from the cache.
+  void ReturnFilePages() const;
+  const std::string& file() const { return file_; }
+
   // A subset holding `glyphs` (with a character map for `unicodes`): the
   // last document's when it holds them all, else a new one, kept in its
   // place. Null when it cannot be made.
@@ -41,6 +48,7 @@ class ReceiptFont {
   GObjectPtr<PangoFontMap> font_map_;
   double column_advance_per_point_ = 0;
   GObjectPtr<PangoFont> font_;  // at the size measured in
+  std::string file_;            // the font's file; empty when not known
   OwnedHbFace face_;
   std::optional<SubsetFont> prepared_;
   std::optional<SubsetFont> last_document_;

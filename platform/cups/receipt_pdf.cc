@@ -115,6 +115,8 @@ void PrepareReceiptFonts(const PageGeometry& page) {
                     "期待您再次光临！预订电话:结算时间:年月日时分秒上下午星期",
                     "0123456789 .,:;-+/()#*% 份个碗杯瓶盘只斤位套"},
                    page);
+  std::string error;
+  if (const ReceiptFont* font = UseReceiptFont(&error)) font->ReturnFilePages();
 }
 
 void ReleaseReceiptFonts() { ReleaseReceiptFont(); }

@@ -5,8 +5,10 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -405,6 +407,40 @@ TEST(ReceiptFontPreparationTest, EveryWayToTheFontGivesTheSameReceipt) {
   ReleaseReceiptFonts();
   ReleaseReceiptFonts();
   EXPECT_EQ(render("released"), unprepared);
+}
+
+// Resident kilobytes of this process's mappings of `path`.
+long ResidentKibOf(const std::string& path) {
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool in_file = false;
+  long kib = 0;
+  while (std::getline(smaps, line)) {
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+        line.find('-') < line.find(' ')) {
+      in_file = line.size() >= path.size() && line.ends_with(path);
+    } else if (in_file && line.starts_with("Rss:")) {
+      kib += std::atol(line.c_str() + 4);
+    }
+  }
+  return kib;
+}
+
+// Preparing reads megabytes of the font's file; they leave the process
+// once it is done, and receipts still print as before.
+TEST(ReceiptFontPreparationTest, FontFilePagesLeaveTheProcessOnceItIsPrepared) {
+  ReleaseReceiptFonts();
+  PrepareReceiptFonts();
+  std::string error;
+  const ReceiptFont* font = UseReceiptFont(&error);
+  ASSERT_NE(font, nullptr) << error;
+  ASSERT_FALSE(font->file().empty());
+  EXPECT_LT(ResidentKibOf(font->file()), 512);
+
+  const ReceiptGlyphSources glyphs =
+      ExpectDrawnAsPangoDrawsIt("宫保鸡丁 龘 2碗  12.00", "after-file-pages-returned");
+  EXPECT_GT(glyphs.prepared, 0u);
+  EXPECT_GT(glyphs.document, 0u);
 }
 
 }  // namespace
