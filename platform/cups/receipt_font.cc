@@ -59,8 +59,10 @@ bool AddGb2312Rows(hb_set_t* characters, int first, int last) {
 }
 
 // The characters of nearly every receipt: ASCII, Latin-1, the common and
-// full-width punctuation, and GB 2312's symbols (rows 1 to 9) and first
-// level of characters (rows 16 to 55, the 3,755 most used).
+// full-width punctuation, and GB 2312's symbols (rows 1 to 9) and both
+// levels of characters (rows 16 to 87, 6,763). Dishes' names often have
+// characters of the second level (鲈, 馄饨, 鳜), and a first receipt that
+// needs one would wait for a subset of its own.
 OwnedHbSet PreparedCharacters() {
   OwnedHbSet characters(hb_set_create());
   hb_set_t* set = characters.get();
@@ -71,7 +73,7 @@ OwnedHbSet PreparedCharacters() {
   hb_set_add_range(set, 0x20A0, 0x20C0);  // currency signs
   hb_set_add_range(set, 0x3000, 0x303F);  // CJK punctuation
   hb_set_add_range(set, 0xFF01, 0xFFEF);  // full- and half-width forms
-  if (!AddGb2312Rows(set, 0xA1, 0xA9) || !AddGb2312Rows(set, 0xB0, 0xD7)) return nullptr;
+  if (!AddGb2312Rows(set, 0xA1, 0xA9) || !AddGb2312Rows(set, 0xB0, 0xF7)) return nullptr;
   return characters;
 }
 

@@ -1,7 +1,7 @@
 // The receipt's font, prepared once per process: the Pango font map that
 // finds and shapes it, its column advance, and a subset of it holding the
 // characters of nearly every receipt (ASCII, common and full-width
-// punctuation, the symbols and first-level characters of GB 2312), in which
+// punctuation, the symbols and characters of GB 2312), in which
 // the receipts' glyphs are drawn. Characters outside it go into a small
 // subset of the document's own; the last one is kept for the next receipt.
 // Used on one thread only, like the rest of the printer.

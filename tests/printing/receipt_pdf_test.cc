@@ -132,7 +132,7 @@ TEST(ReceiptPagingTest, LongReceiptSpansPagesKeepingEveryLineInOrderInsideTheMar
   // Some lines, on several pages, hold characters outside the prepared font.
   for (int i = 1; i <= 200; ++i) {
     lines.push_back("第" + std::to_string(i) + "行 line" + std::to_string(i) +
-                    (i % 45 == 0 ? " 馄饨" : ""));
+                    (i % 45 == 0 ? " 餛飩" : ""));
   }
   const PageGeometry page = PageGeometryFromHundredthsMm(5800, 10000, 200, 200, 500, 500);
   auto pages = RenderAndRead(lines, page, "receipt-200-lines.pdf");
@@ -355,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"FullWidth", "①②③ ￥１２３ ℃ №　（大）！", DrawnFrom::kPreparedFont},
                       LineCase{"Accents", "café naïve e\u0301", DrawnFrom::kPreparedFont},
                       LineCase{"Tabs", "Tea\t2\tp", DrawnFrom::kPreparedFont},
-                      LineCase{"RareCharacters", "馄饨 鳜鱼 龘 2碗  12.00",
+                      LineCase{"RareCharacters", "餛飩 鱖魚 龘 2碗  12.00",
                                DrawnFrom::kDocumentSubset},
                       LineCase{"LineBreaks", "line\nbreak\rcr", DrawnFrom::kPangoBoxes},
                       LineCase{"NotInTheFont", "x😀y a กข b", DrawnFrom::kPangoBoxes},
@@ -366,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and serves a later receipt only with glyphs it holds.
 TEST(ReceiptGlyphsTest, SubsetKeptFromTheLastReceiptDrawsTheRightGlyphs) {
   int receipt = 0;
-  for (const char* line : {"馄饨 2碗", "鳜鱼 馄饨", "馄饨 2碗", "龘 1份", "鳜鱼"}) {
+  for (const char* line : {"餛飩 2碗", "鱖魚 餛飩", "餛飩 2碗", "龘 1份", "鱖魚"}) {
     const ReceiptGlyphSources glyphs =
         ExpectDrawnAsPangoDrawsIt(line, "kept-" + std::to_string(++receipt));
     EXPECT_GT(glyphs.document, 0u);
@@ -377,7 +377,7 @@ TEST(ReceiptGlyphsTest, SubsetKeptFromTheLastReceiptDrawsTheRightGlyphs) {
 // nothing prepared: the same receipt every time.
 TEST(ReceiptFontPreparationTest, EveryWayToTheFontGivesTheSameReceipt) {
   std::vector<std::string> receipt = testing::SampleReceipt();
-  receipt.push_back("馄饨      1碗     12.00");
+  receipt.push_back("餛飩      1碗     12.00");
   const PageGeometry page = PageGeometryFromHundredthsMm(5800, 21000, 200, 200, 300, 300);
   auto render = [&](const std::string& name) {
     const ReceiptPdf pdf = RenderReceiptPdf(receipt, page);
