@@ -91,9 +91,11 @@ PrintResult PrintJob(const SchedulerConnection& connection, const char* printer_
 // on a connection kept from an earlier job is tried once more on a fresh
 // one (the scheduler may have closed it just then), unless it went
 // unanswered: a hung scheduler costs one bounded wait, as before.
-PrintResult CupsSubmitter::ReachDestination() {
+PrintResult CupsSubmitter::ReachDestination(bool asked_ahead) {
   for (int attempt = 0;; ++attempt) {
-    if (!session_.Connect()) {
+    // The request asked ahead is on the connection, its answer to come.
+    const bool on_asked = asked_ahead && attempt == 0;
+    if (!on_asked && !session_.Connect()) {
       std::string detail = LastCupsError();
       if (detail.empty()) detail = std::strerror(errno);
       return Failed({PrintError::kUnreachable, session_.connection().server() + ": " + detail});
@@ -114,13 +116,28 @@ PrintResult CupsSubmitter::Failed(PrintResult failure) {
   return failure;
 }
 
+// With a destination kept from the last job, the request that checks it
+// goes out first, and the document for its paper is made while the
+// scheduler answers; a receipt then waits for one exchange the less.
+std::optional<CupsSubmitter::MadeAhead> CupsSubmitter::MakeWhileAsking(const MakeDocument& make,
+                                                                       bool* asked) {
+  *asked = session_.Connect() && destination_.AskAhead(session_.connection());
+  if (!*asked || destination_.stopped()) return std::nullopt;
+  PaperChoice paper = PaperOf(destination_.report());
+  if (paper.kind == PaperKind::kNoPaper) return std::nullopt;
+  PrintDocument document = make(paper);
+  return MadeAhead{std::move(paper), std::move(document)};
+}
+
 std::optional<PaperChoice> CupsSubmitter::Prepare() {
   if (!ReachDestination().ok()) return std::nullopt;
   return PaperOf(destination_.report());
 }
 
 PrintResult CupsSubmitter::Submit(const std::string& job_name, const MakeDocument& make) {
-  if (PrintResult reached = ReachDestination(); !reached.ok()) return reached;
+  bool asked = false;
+  std::optional<MadeAhead> ahead = MakeWhileAsking(make, &asked);
+  if (PrintResult reached = ReachDestination(asked); !reached.ok()) return reached;
   if (std::optional<PrintResult> refused = RefusedByState(destination_)) return *refused;
 
   cups_dest_t* dest = destination_.dest();
@@ -129,7 +146,9 @@ PrintResult CupsSubmitter::Submit(const std::string& job_name, const MakeDocumen
     return {PrintError::kNoPaperSize, std::string("destination \"") + dest->name +
                                           "\" reports no paper size, nor does the system"};
   }
-  const PrintDocument document = make(paper);
+  // Made again only when the destination's paper is not the one kept.
+  const PrintDocument document =
+      ahead && ahead->paper == paper ? std::move(ahead->document) : make(paper);
   if (!document.failure.ok()) return document.failure;
 
   OwnedOptions options;

@@ -38,7 +38,13 @@ class CupsSubmitter {
   std::optional<PaperChoice> Prepare();
 
  private:
-  PrintResult ReachDestination();
+  struct MadeAhead {
+    PaperChoice paper;
+    PrintDocument document;
+  };
+
+  std::optional<MadeAhead> MakeWhileAsking(const MakeDocument& make, bool* asked);
+  PrintResult ReachDestination(bool asked_ahead = false);
   PrintResult Failed(PrintResult failure);
 
   SchedulerSession session_;

@@ -58,18 +58,9 @@ std::string_view DestOption(const cups_dest_t& dest, const char* name) {
   return value != nullptr ? value : "";
 }
 
-// What one short request tells of the destination.
-struct Answer {
-  bool reached = false;  // the scheduler answered
-  bool found = false;    // and knows the destination
-  std::string name;
-  int config_time = 0;
-  bool stopped = false;
-  std::string reasons;  // comma-separated, as CUPS lists them in a destination
-};
-
-// Of the scheduler's default (CUPS-Get-Default), or of the named destination.
-Answer Ask(const SchedulerConnection& connection, const cups_dest_t& dest, bool by_scheduler) {
+// The request of Ask: of the scheduler's default (CUPS-Get-Default), or of
+// the named destination.
+OwnedIpp AskRequest(const cups_dest_t& dest, bool by_scheduler) {
   OwnedIpp request(
       ippNewRequest(by_scheduler ? IPP_OP_CUPS_GET_DEFAULT : IPP_OP_GET_PRINTER_ATTRIBUTES));
   if (!by_scheduler) {
@@ -90,8 +81,12 @@ Answer Ask(const SchedulerConnection& connection, const cups_dest_t& dest, bool 
   ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 kWanted.size(), nullptr, kWanted.data());
 
-  Answer answer;
-  OwnedIpp response(cupsDoRequest(connection.get(), request.release(), "/"));
+  return request;
+}
+
+// What the scheduler answered to AskRequest, or that it did not.
+DestinationAnswer ReadAnswer(const SchedulerConnection& connection, OwnedIpp response) {
+  DestinationAnswer answer;
   if (connection.timed_out()) return answer;
   if (!response) {
     // A refusal of the request (not found, not authorised) still tells;
@@ -121,6 +116,12 @@ Answer Ask(const SchedulerConnection& connection, const cups_dest_t& dest, bool 
     }
   }
   return answer;
+}
+
+DestinationAnswer Ask(const SchedulerConnection& connection, const cups_dest_t& dest,
+                      bool by_scheduler) {
+  OwnedIpp response(cupsDoRequest(connection.get(), AskRequest(dest, by_scheduler).release(), "/"));
+  return ReadAnswer(connection, std::move(response));
 }
 
 }  // namespace
@@ -157,17 +158,41 @@ PrintResult RequestFailed(const SchedulerConnection& connection, PrintError othe
   return {otherwise, LastCupsError()};
 }
 
+bool DefaultDestination::AskAhead(const SchedulerConnection& connection) {
+  asked_ahead_ = false;
+  if (!kept_ || !kept_->settled) return false;
+  OwnedIpp request = AskRequest(*kept_->dest, kept_->by_scheduler);
+  asked_ahead_ = cupsSendRequest(connection.get(), request.get(), "/", ippLength(request.get())) ==
+                 HTTP_STATUS_CONTINUE;
+  return asked_ahead_;
+}
+
 PrintResult DefaultDestination::Refresh(const SchedulerConnection& connection) {
   DefaultNaming naming = CurrentDefaultNaming(connection.server());
-  if (kept_ && kept_->settled && kept_->naming == naming) {
-    const Answer answer = Ask(connection, *kept_->dest, kept_->by_scheduler);
+  if (std::exchange(asked_ahead_, false)) {
+    // The answer is to the kept destination's request; should what names
+    // the default have changed meanwhile, it is read and not used.
+    DestinationAnswer answer =
+        ReadAnswer(connection, OwnedIpp(cupsGetResponse(connection.get(), "/")));
+    if (kept_ && kept_->naming == naming) return Confirm(connection, answer, std::move(naming));
     if (!answer.reached) return RequestFailed(connection, PrintError::kUnreachable);
-    if (answer.found && answer.name == kept_->dest->name &&
-        answer.config_time == kept_->config_time) {
-      kept_->stopped = answer.stopped;
-      kept_->reasons = answer.reasons;
-      return {};
-    }
+  } else if (kept_ && kept_->settled && kept_->naming == naming) {
+    return Confirm(connection, Ask(connection, *kept_->dest, kept_->by_scheduler),
+                   std::move(naming));
+  }
+  return Resolve(connection, std::move(naming));
+}
+
+// The kept destination holds when the scheduler still names it with the
+// configuration time kept; else everything is looked up again.
+PrintResult DefaultDestination::Confirm(const SchedulerConnection& connection,
+                                        const DestinationAnswer& answer, DefaultNaming naming) {
+  if (!answer.reached) return RequestFailed(connection, PrintError::kUnreachable);
+  if (answer.found && answer.name == kept_->dest->name &&
+      answer.config_time == kept_->config_time) {
+    kept_->stopped = answer.stopped;
+    kept_->reasons = answer.reasons;
+    return {};
   }
   return Resolve(connection, std::move(naming));
 }
@@ -188,7 +213,7 @@ PrintResult DefaultDestination::Resolve(const SchedulerConnection& connection,
   // Asked before the info is copied, so that a change made meanwhile moves
   // the time past the one kept.
   const std::time_t asked_at = std::time(nullptr);
-  const Answer answer = Ask(connection, *kept->dest, kept->by_scheduler);
+  const DestinationAnswer answer = Ask(connection, *kept->dest, kept->by_scheduler);
   if (!answer.reached) return RequestFailed(connection, PrintError::kUnreachable);
   kept->config_time = answer.config_time;
   kept->settled = answer.found && answer.name == kept->dest->name && asked_at > answer.config_time;

@@ -54,14 +54,35 @@ bool NamedLocally(const DefaultNaming& naming);
 // unreachable when the scheduler went silent or away, else `otherwise`.
 PrintResult RequestFailed(const SchedulerConnection& connection, PrintError otherwise);
 
+// What one short request tells of the destination.
+struct DestinationAnswer {
+  bool reached = false;  // the scheduler answered
+  bool found = false;    // and knows the destination
+  std::string name;
+  int config_time = 0;
+  bool stopped = false;
+  std::string reasons;  // comma-separated, as CUPS lists them in a destination
+};
+
 class DefaultDestination {
  public:
+  // Sends the one request the next Refresh would make about the kept
+  // destination, without waiting for the answer: it comes while the job's
+  // document is made for the kept paper, and that Refresh reads it. False,
+  // and nothing sent, when no kept destination could be confirmed by it or
+  // the request could not be sent. The connection must carry no other
+  // request until then.
+  bool AskAhead(const SchedulerConnection& connection);
+
   // Makes dest(), info(), report() and the state those of the default
   // destination now; one request when nothing changed. On failure, the kind
   // and the print system's words.
   PrintResult Refresh(const SchedulerConnection& connection);
   // Looks everything up again at the next Refresh.
-  void Forget() { kept_.reset(); }
+  void Forget() {
+    kept_.reset();
+    asked_ahead_ = false;
+  }
 
   cups_dest_t* dest() const { return kept_->dest.get(); }
   cups_dinfo_t* info() const { return kept_->info.get(); }
@@ -86,9 +107,12 @@ class DefaultDestination {
     std::string reasons;
   };
 
+  PrintResult Confirm(const SchedulerConnection& connection, const DestinationAnswer& answer,
+                      DefaultNaming naming);
   PrintResult Resolve(const SchedulerConnection& connection, DefaultNaming naming);
 
   std::unique_ptr<Kept> kept_;
+  bool asked_ahead_ = false;
 };
 
 }  // namespace pellomar

@@ -19,6 +19,7 @@ struct MediaSize {
   int right = 0;
   int top = 0;
   int bottom = 0;
+  bool operator==(const MediaSize&) const = default;
 };
 
 // The custom sizes a destination accepts.
@@ -49,6 +50,7 @@ struct PaperChoice {
   PaperKind kind = PaperKind::kNoPaper;
   MediaSize page;      // kRoll: the roll's width and margins, its longest page
   int min_length = 0;  // kRoll: the shortest page it cuts
+  bool operator==(const PaperChoice&) const = default;
   bool system_size = false;
 };
 
