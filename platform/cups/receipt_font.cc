@@ -6,10 +6,12 @@
 #include <sys/mman.h>
 #include <unicode/ucnv.h>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -209,8 +211,20 @@ ReceiptFont* UseReceiptFont(std::string* error) {
 }
 
 void ReleaseReceiptFont() {
+  if (g_receipt_font == nullptr) return;
+  // Pango sorts fonts on a thread of its own, which may hold the font map a
+  // moment longer and drop it last; the fonts it keeps in cairo's caches go
+  // when it is finalized. Callers reset those caches next, so wait for it.
+  auto gone = std::make_shared<std::atomic<bool>>(false);
+  g_object_set_data_full(G_OBJECT(g_receipt_font->font_map()), "pellomar-font-map-gone",
+                         new std::shared_ptr<std::atomic<bool>>(gone), [](gpointer data) {
+                           auto* flag = static_cast<std::shared_ptr<std::atomic<bool>>*>(data);
+                           (*flag)->store(true);
+                           delete flag;
+                         });
   delete g_receipt_font;
   g_receipt_font = nullptr;
+  for (int waited_ms = 0; !gone->load() && waited_ms < 5000; ++waited_ms) g_usleep(1000);
 }
 
 const SubsetFont* ReceiptFont::DocumentSubset(const hb_set_t* glyphs, const hb_set_t* unicodes) {
