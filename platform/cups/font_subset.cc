@@ -77,6 +77,19 @@ OwnedCairoFontFace CairoFaceOf(OwnedHbBlob file) {
 
 }  // namespace
 
+OwnedHbFace SameIdsFace(hb_face_t* source, const hb_set_t* glyphs, const hb_set_t* unicodes) {
+  OwnedSubsetInput input = SubsetInput(glyphs, unicodes);
+  if (!input) return nullptr;
+  hb_subset_input_set_flags(input.get(),
+                            HB_SUBSET_FLAGS_DESUBROUTINIZE | HB_SUBSET_FLAGS_RETAIN_GIDS);
+  OwnedHbFace built(hb_subset_or_fail(source, input.get()));
+  if (!built) return nullptr;
+  // As a face read from its file, like any other source.
+  OwnedHbBlob file(hb_face_reference_blob(built.get()));
+  if (hb_blob_get_length(file.get()) == 0) return nullptr;
+  return OwnedHbFace(hb_face_create(file.get(), 0));
+}
+
 std::optional<SubsetFont> SubsetFont::Make(hb_face_t* source, const hb_set_t* glyphs,
                                            const hb_set_t* unicodes) {
   OwnedSubsetInput input = SubsetInput(glyphs, unicodes);

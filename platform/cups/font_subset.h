@@ -23,6 +23,11 @@ using OwnedCairoFontFace = std::unique_ptr<cairo_font_face_t, ReleaseWith<cairo_
 using OwnedScaledFont =
     std::unique_ptr<cairo_scaled_font_t, ReleaseWith<cairo_scaled_font_destroy>>;
 
+// A face of `source` with only `glyphs`, each under its own id, and a
+// character map for `unicodes`: a small source to cut subsets from, whose
+// ids are still the full font's. Null when it cannot be made.
+OwnedHbFace SameIdsFace(hb_face_t* source, const hb_set_t* glyphs, const hb_set_t* unicodes);
+
 class SubsetFont {
  public:
   static constexpr uint32_t kMissing = UINT32_MAX;

@@ -61,10 +61,9 @@ bool AddGb2312Rows(hb_set_t* characters, int first, int last) {
 }
 
 // The characters of nearly every receipt: ASCII, Latin-1, the common and
-// full-width punctuation, and GB 2312's symbols (rows 1 to 9) and both
-// levels of characters (rows 16 to 87, 6,763). Dishes' names often have
-// characters of the second level (鲈, 馄饨, 鳜), and a first receipt that
-// needs one would wait for a subset of its own.
+// full-width punctuation, and GB 2312's symbols (rows 1 to 9) and first
+// level of characters (rows 16 to 55, the 3,755 most used). Every receipt's
+// PDF copies the subset they are drawn from, so it holds no more.
 OwnedHbSet PreparedCharacters() {
   OwnedHbSet characters(hb_set_create());
   hb_set_t* set = characters.get();
@@ -75,7 +74,16 @@ OwnedHbSet PreparedCharacters() {
   hb_set_add_range(set, 0x20A0, 0x20C0);  // currency signs
   hb_set_add_range(set, 0x3000, 0x303F);  // CJK punctuation
   hb_set_add_range(set, 0xFF01, 0xFFEF);  // full- and half-width forms
-  if (!AddGb2312Rows(set, 0xA1, 0xA9) || !AddGb2312Rows(set, 0xB0, 0xF7)) return nullptr;
+  if (!AddGb2312Rows(set, 0xA1, 0xA9) || !AddGb2312Rows(set, 0xB0, 0xD7)) return nullptr;
+  return characters;
+}
+
+// GB 2312's second level (rows 56 to 87, 3,008 characters): dishes' names
+// often have them (鲈, 馄饨, 鳜). A receipt draws them from a subset of its
+// own, cut from a face of these alone rather than from the whole font file.
+OwnedHbSet SecondLevelCharacters() {
+  OwnedHbSet characters(hb_set_create());
+  if (!AddGb2312Rows(characters.get(), 0xD8, 0xF7)) return nullptr;
   return characters;
 }
 
@@ -204,6 +212,12 @@ ReceiptFont* UseReceiptFont(std::string* error) {
     OwnedHbSet glyphs = PreparedGlyphs(font->font_.get(), characters.get());
     OwnedHbFace source = SubsetSource(font->font_.get(), face);
     font->prepared_ = SubsetFont::Make(source.get(), glyphs.get(), characters.get());
+    if (OwnedHbSet second = SecondLevelCharacters()) {
+      font->second_level_glyphs_ = PreparedGlyphs(font->font_.get(), second.get());
+      font->second_level_ =
+          SameIdsFace(source.get(), font->second_level_glyphs_.get(), second.get());
+      font->second_level_unicodes_ = std::move(second);
+    }
   }
   ReturnFreedMemory();
   g_receipt_font = font.release();
@@ -244,7 +258,11 @@ const SubsetFont* ReceiptFont::DocumentSubset(const hb_set_t* glyphs, const hb_s
     }
   }
   last_document_.reset();
-  OwnedHbFace source = SubsetSource(font_.get(), face_.get());
+  const bool second_level = second_level_ &&
+                            hb_set_is_subset(wanted_glyphs.get(), second_level_glyphs_.get()) &&
+                            hb_set_is_subset(wanted_unicodes.get(), second_level_unicodes_.get());
+  OwnedHbFace source = second_level ? OwnedHbFace(hb_face_reference(second_level_.get()))
+                                    : SubsetSource(font_.get(), face_.get());
   last_document_ = SubsetFont::Make(source.get(), wanted_glyphs.get(), wanted_unicodes.get());
   return last_document_ ? &*last_document_ : nullptr;
 }

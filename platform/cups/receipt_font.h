@@ -1,9 +1,11 @@
 // The receipt's font, prepared once per process: the Pango font map that
 // finds and shapes it, its column advance, and a subset of it holding the
 // characters of nearly every receipt (ASCII, common and full-width
-// punctuation, the symbols and characters of GB 2312), in which
+// punctuation, the symbols and first-level characters of GB 2312), in which
 // the receipts' glyphs are drawn. Characters outside it go into a small
-// subset of the document's own; the last one is kept for the next receipt.
+// subset of the document's own, cut from a face of GB 2312's second level
+// when they are all there, else from the font's file; the last one is kept
+// for the next receipt.
 // Used on one thread only, like the rest of the printer.
 #pragma once
 
@@ -51,6 +53,11 @@ class ReceiptFont {
   std::string file_;            // the font's file; empty when not known
   OwnedHbFace face_;
   std::optional<SubsetFont> prepared_;
+  // GB 2312's second level, under the full font's ids, to cut documents'
+  // subsets from; null when it could not be made.
+  OwnedHbFace second_level_;
+  OwnedHbSet second_level_glyphs_;
+  OwnedHbSet second_level_unicodes_;
   std::optional<SubsetFont> last_document_;
 };
 

@@ -331,6 +331,9 @@ class ReceiptGlyphsTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(ReceiptGlyphsTest, LineIsDrawnAsPangoDrawsIt) {
   const LineCase& line = GetParam();
+  // A subset kept from an earlier document may already hold the line's
+  // glyphs; start afresh so that they decide where its subset is cut from.
+  if (line.drawn_from == DrawnFrom::kDocumentSubset) ReleaseReceiptFonts();
   const ReceiptGlyphSources glyphs =
       ExpectDrawnAsPangoDrawsIt(line.text, std::string("line-") + line.name);
   EXPECT_EQ(glyphs.whole_font, 0u) << "no glyph needs the whole font";
@@ -351,15 +354,16 @@ TEST_P(ReceiptGlyphsTest, LineIsDrawnAsPangoDrawsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ReceiptGlyphsTest,
-    ::testing::Values(LineCase{"Item", "宫保鸡丁      1份     38.00", DrawnFrom::kPreparedFont},
-                      LineCase{"FullWidth", "①②③ ￥１２３ ℃ №　（大）！", DrawnFrom::kPreparedFont},
-                      LineCase{"Accents", "café naïve e\u0301", DrawnFrom::kPreparedFont},
-                      LineCase{"Tabs", "Tea\t2\tp", DrawnFrom::kPreparedFont},
-                      LineCase{"RareCharacters", "餛飩 鱖魚 龘 2碗  12.00",
-                               DrawnFrom::kDocumentSubset},
-                      LineCase{"LineBreaks", "line\nbreak\rcr", DrawnFrom::kPangoBoxes},
-                      LineCase{"NotInTheFont", "x😀y a กข b", DrawnFrom::kPangoBoxes},
-                      LineCase{"RightToLeft", "עברית abc العربية 123", DrawnFrom::kPangoBoxes}),
+    ::testing::Values(
+        LineCase{"Item", "宫保鸡丁      1份     38.00", DrawnFrom::kPreparedFont},
+        LineCase{"FullWidth", "①②③ ￥１２３ ℃ №　（大）！", DrawnFrom::kPreparedFont},
+        LineCase{"Accents", "café naïve e\u0301", DrawnFrom::kPreparedFont},
+        LineCase{"Tabs", "Tea\t2\tp", DrawnFrom::kPreparedFont},
+        LineCase{"SecondLevelCharacters", "馄饨 鳜鱼 鲈鱼 2碗  12.00", DrawnFrom::kDocumentSubset},
+        LineCase{"RareCharacters", "餛飩 鱖魚 龘 2碗  12.00", DrawnFrom::kDocumentSubset},
+        LineCase{"LineBreaks", "line\nbreak\rcr", DrawnFrom::kPangoBoxes},
+        LineCase{"NotInTheFont", "x😀y a กข b", DrawnFrom::kPangoBoxes},
+        LineCase{"RightToLeft", "עברית abc العربية 123", DrawnFrom::kPangoBoxes}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The kept subset of the last receipt grows with the next one's characters
