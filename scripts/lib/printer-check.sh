@@ -5,20 +5,17 @@
 # `lpstat -r` exits 0 whether or not the scheduler runs, so its words decide.
 
 pellomar_scheduler_running() {
-  local state
   # Read whole, not through a pipe: under pipefail an early-closing reader
   # could make a running scheduler look stopped.
-  state=$(LC_ALL=C lpstat -r 2>/dev/null || true)
-  [[ $state == "scheduler is running" ]] # the C locale's words, read just above
+  [[ $(LC_ALL=C lpstat -r 2>/dev/null || true) == "scheduler is running" ]]
 }
 
 # Prints the destination CUPS would print on (LPDEST/PRINTER, lpoptions, then
 # the server's default); prints nothing and fails when there is none.
 pellomar_default_printer() {
-  local line
-  line=$(LC_ALL=C lpstat -d 2>/dev/null || true)
-  [[ $line == "system default destination: "?* ]] || return 1 # C locale, as read above
-  printf '%s\n' "${line#system default destination: }"
+  local name
+  name=$(LC_ALL=C lpstat -d 2>/dev/null | sed -n 's/^system default destination: \(..*\)$/\1/p' || true)
+  [[ -n $name ]] && printf '%s\n' "$name"
 }
 
 # One word for the demo: "ready" (a scheduler answers and there is a default
