@@ -91,11 +91,11 @@ PrintResult PrintJob(const SchedulerConnection& connection, const char* printer_
 // on a connection kept from an earlier job is tried once more on a fresh
 // one (the scheduler may have closed it just then), unless it went
 // unanswered: a hung scheduler costs one bounded wait, as before.
-PrintResult CupsSubmitter::ReachDestination(bool asked_ahead) {
+PrintResult CupsSubmitter::ReachDestination() {
   for (int attempt = 0;; ++attempt) {
-    // The request asked ahead is on the connection, its answer to come.
-    const bool on_asked = asked_ahead && attempt == 0;
-    if (!on_asked && !session_.Connect()) {
+    // A request asked ahead has its answer to come on the connection it
+    // went out on.
+    if (!destination_.awaiting_answer() && !session_.Connect()) {
       std::string detail = LastCupsError();
       if (detail.empty()) detail = std::strerror(errno);
       return Failed({PrintError::kUnreachable, session_.connection().server() + ": " + detail});
@@ -119,10 +119,11 @@ PrintResult CupsSubmitter::Failed(PrintResult failure) {
 // With a destination kept from the last job, the request that checks it
 // goes out first, and the document for its paper is made while the
 // scheduler answers; a receipt then waits for one exchange the less.
-std::optional<CupsSubmitter::MadeAhead> CupsSubmitter::MakeWhileAsking(const MakeDocument& make,
-                                                                       bool* asked) {
-  *asked = session_.Connect() && destination_.AskAhead(session_.connection());
-  if (!*asked || destination_.stopped()) return std::nullopt;
+std::optional<CupsSubmitter::MadeAhead> CupsSubmitter::MakeWhileAsking(const MakeDocument& make) {
+  if (!destination_.CanAskAhead() || !session_.Connect() ||
+      !destination_.AskAhead(session_.connection()) || destination_.stopped()) {
+    return std::nullopt;
+  }
   PaperChoice paper = PaperOf(destination_.report());
   if (paper.kind == PaperKind::kNoPaper) return std::nullopt;
   PrintDocument document = make(paper);
@@ -135,9 +136,8 @@ std::optional<PaperChoice> CupsSubmitter::Prepare() {
 }
 
 PrintResult CupsSubmitter::Submit(const std::string& job_name, const MakeDocument& make) {
-  bool asked = false;
-  std::optional<MadeAhead> ahead = MakeWhileAsking(make, &asked);
-  if (PrintResult reached = ReachDestination(asked); !reached.ok()) return reached;
+  std::optional<MadeAhead> ahead = MakeWhileAsking(make);
+  if (PrintResult reached = ReachDestination(); !reached.ok()) return reached;
   if (std::optional<PrintResult> refused = RefusedByState(destination_)) return *refused;
 
   cups_dest_t* dest = destination_.dest();

@@ -43,8 +43,8 @@ class CupsSubmitter {
     PrintDocument document;
   };
 
-  std::optional<MadeAhead> MakeWhileAsking(const MakeDocument& make, bool* asked);
-  PrintResult ReachDestination(bool asked_ahead = false);
+  std::optional<MadeAhead> MakeWhileAsking(const MakeDocument& make);
+  PrintResult ReachDestination();
   PrintResult Failed(PrintResult failure);
 
   SchedulerSession session_;

@@ -160,7 +160,7 @@ PrintResult RequestFailed(const SchedulerConnection& connection, PrintError othe
 
 bool DefaultDestination::AskAhead(const SchedulerConnection& connection) {
   asked_ahead_ = false;
-  if (!kept_ || !kept_->settled) return false;
+  if (!CanAskAhead()) return false;
   OwnedIpp request = AskRequest(*kept_->dest, kept_->by_scheduler);
   asked_ahead_ = cupsSendRequest(connection.get(), request.get(), "/", ippLength(request.get())) ==
                  HTTP_STATUS_CONTINUE;

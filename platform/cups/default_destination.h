@@ -66,13 +66,16 @@ struct DestinationAnswer {
 
 class DefaultDestination {
  public:
+  // Whether a destination is kept that one request could confirm.
+  bool CanAskAhead() const { return kept_ && kept_->settled; }
   // Sends the one request the next Refresh would make about the kept
   // destination, without waiting for the answer: it comes while the job's
   // document is made for the kept paper, and that Refresh reads it. False,
-  // and nothing sent, when no kept destination could be confirmed by it or
-  // the request could not be sent. The connection must carry no other
-  // request until then.
+  // and nothing sent, when CanAskAhead() is false or the request could not
+  // be sent. The connection must carry no other request until then.
   bool AskAhead(const SchedulerConnection& connection);
+  // A request asked ahead whose answer the next Refresh reads.
+  bool awaiting_answer() const { return asked_ahead_; }
 
   // Makes dest(), info(), report() and the state those of the default
   // destination now; one request when nothing changed. On failure, the kind

@@ -50,8 +50,8 @@ struct PaperChoice {
   PaperKind kind = PaperKind::kNoPaper;
   MediaSize page;      // kRoll: the roll's width and margins, its longest page
   int min_length = 0;  // kRoll: the shortest page it cuts
-  bool operator==(const PaperChoice&) const = default;
   bool system_size = false;
+  bool operator==(const PaperChoice&) const = default;
 };
 
 PaperChoice ChoosePaper(const DestinationReport& report);

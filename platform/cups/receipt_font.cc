@@ -100,12 +100,6 @@ OwnedHbSet PreparedGlyphs(PangoFont* font, const hb_set_t* characters) {
   return glyphs;
 }
 
-// The font's file and the face's index in it, as fontconfig found them.
-struct FontFile {
-  std::string path;  // empty when not known
-  int index = 0;
-};
-
 FontFile FontFileOf(PangoFont* font) {
   FontFile file;
   if (!PANGO_IS_FC_FONT(font)) return file;
@@ -122,8 +116,7 @@ FontFile FontFileOf(PangoFont* font) {
 // mapping of it, since the subsetter reads most of the file and those pages
 // leave the process again with this mapping; Pango's own face when the file
 // cannot be had.
-OwnedHbFace SubsetSource(PangoFont* font, hb_face_t* shaped) {
-  const FontFile file = FontFileOf(font);
+OwnedHbFace SubsetSource(const FontFile& file, hb_face_t* shaped) {
   if (!file.path.empty()) {
     OwnedHbBlob blob(hb_blob_create_from_file_or_fail(file.path.c_str()));
     OwnedHbFace face(
@@ -206,11 +199,11 @@ ReceiptFont* UseReceiptFont(std::string* error) {
   font->column_advance_per_point_ = *advance;
   font->face_.reset(hb_face_reference(face));
   font->font_ = std::move(receipt_font);
-  font->file_ = FontFileOf(font->font_.get()).path;
+  font->file_ = FontFileOf(font->font_.get());
 
   if (OwnedHbSet characters = PreparedCharacters()) {
     OwnedHbSet glyphs = PreparedGlyphs(font->font_.get(), characters.get());
-    OwnedHbFace source = SubsetSource(font->font_.get(), face);
+    OwnedHbFace source = SubsetSource(font->file_, face);
     font->prepared_ = SubsetFont::Make(source.get(), glyphs.get(), characters.get());
     if (OwnedHbSet second = SecondLevelCharacters()) {
       font->second_level_glyphs_ = PreparedGlyphs(font->font_.get(), second.get());
@@ -262,7 +255,7 @@ const SubsetFont* ReceiptFont::DocumentSubset(const hb_set_t* glyphs, const hb_s
                             hb_set_is_subset(wanted_glyphs.get(), second_level_glyphs_.get()) &&
                             hb_set_is_subset(wanted_unicodes.get(), second_level_unicodes_.get());
   OwnedHbFace source = second_level ? OwnedHbFace(hb_face_reference(second_level_.get()))
-                                    : SubsetSource(font_.get(), face_.get());
+                                    : SubsetSource(file_, face_.get());
   last_document_ = SubsetFont::Make(source.get(), wanted_glyphs.get(), wanted_unicodes.get());
   return last_document_ ? &*last_document_ : nullptr;
 }
@@ -271,7 +264,7 @@ const SubsetFont* ReceiptFont::DocumentSubset(const hb_set_t* glyphs, const hb_s
 // shaping, FreeType for outlines): its pages in those mappings are the
 // file's, and dropping them loses nothing. Any other mapping is left alone.
 void ReceiptFont::ReturnFilePages() const {
-  if (file_.empty()) return;
+  if (file_.path.empty()) return;
   std::ifstream maps("/proc/self/maps");
   std::string line;
   while (std::getline(maps, line)) {
@@ -280,7 +273,7 @@ void ReceiptFont::ReturnFilePages() const {
     std::string range, perms, offset, device, inode, path;
     if (!(fields >> range >> perms >> offset >> device >> inode) || perms != "r--p") continue;
     std::getline(fields >> std::ws, path);
-    if (path != file_) continue;
+    if (path != file_.path) continue;
     std::uintptr_t start = 0, end = 0;
     const char* text = range.c_str();
     const char* text_end = text + range.size();

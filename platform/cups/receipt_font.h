@@ -20,6 +20,12 @@
 
 namespace pellomar {
 
+// The font's file and the face's index in it, as fontconfig found them.
+struct FontFile {
+  std::string path;  // empty when not known
+  int index = 0;
+};
+
 class ReceiptFont {
  public:
   PangoFontMap* font_map() const { return font_map_.get(); }
@@ -36,7 +42,7 @@ class ReceiptFont {
   // of its character map and outlines); a receipt needs few of them, and
   // reads those back from the cache.
   void ReturnFilePages() const;
-  const std::string& file() const { return file_; }
+  const std::string& file() const { return file_.path; }
 
   // A subset holding `glyphs` (with a character map for `unicodes`): the
   // last document's when it holds them all, else a new one, kept in its
@@ -50,7 +56,7 @@ class ReceiptFont {
   GObjectPtr<PangoFontMap> font_map_;
   double column_advance_per_point_ = 0;
   GObjectPtr<PangoFont> font_;  // at the size measured in
-  std::string file_;            // the font's file; empty when not known
+  FontFile file_;
   OwnedHbFace face_;
   std::optional<SubsetFont> prepared_;
   // GB 2312's second level, under the full font's ids, to cut documents'
