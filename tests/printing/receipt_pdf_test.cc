@@ -3,12 +3,11 @@
 #include <cairo-pdf.h>
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "platform/cups/receipt_font.h"
 #include "tests/printing/receipt_fixture.h"
 #include "tests/support/pdf_words.h"
+#include "tests/support/processes.h"
 
 namespace pellomar {
 namespace {
@@ -413,23 +413,6 @@ TEST(ReceiptFontPreparationTest, EveryWayToTheFontGivesTheSameReceipt) {
   EXPECT_EQ(render("released"), unprepared);
 }
 
-// Resident kilobytes of this process's mappings of `path`.
-long ResidentKibOf(const std::string& path) {
-  std::ifstream smaps("/proc/self/smaps");
-  std::string line;
-  bool in_file = false;
-  long kib = 0;
-  while (std::getline(smaps, line)) {
-    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
-        line.find('-') < line.find(' ')) {
-      in_file = line.size() >= path.size() && line.ends_with(path);
-    } else if (in_file && line.starts_with("Rss:")) {
-      kib += std::atol(line.c_str() + 4);
-    }
-  }
-  return kib;
-}
-
 // Preparing reads megabytes of the font's file; they leave the process
 // once it is done, and receipts still print as before.
 TEST(ReceiptFontPreparationTest, FontFilePagesLeaveTheProcessOnceItIsPrepared) {
@@ -439,7 +422,9 @@ TEST(ReceiptFontPreparationTest, FontFilePagesLeaveTheProcessOnceItIsPrepared) {
   const ReceiptFont* font = UseReceiptFont(&error);
   ASSERT_NE(font, nullptr) << error;
   ASSERT_FALSE(font->file().empty());
-  EXPECT_LT(ResidentKibOf(font->file()), 512);
+  EXPECT_LT(testing::ResidentKibOfMappings(
+                getpid(), [&](std::string_view name) { return name == font->file(); }),
+            512);
 
   const ReceiptGlyphSources glyphs =
       ExpectDrawnAsPangoDrawsIt("宫保鸡丁 龘 2碗  12.00", "after-file-pages-returned");

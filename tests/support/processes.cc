@@ -69,6 +69,26 @@ ProcessMemory MemoryOf(pid_t pid) {
   return memory;
 }
 
+long ResidentKibOfMappings(pid_t pid, const std::function<bool(std::string_view name)>& counted) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/smaps");
+  std::string line;
+  bool counting = false;
+  long kib = 0;
+  while (std::getline(file, line)) {
+    // A mapping's first line: "start-end perms offset device inode [name]".
+    std::istringstream fields(line);
+    std::string range, perms, offset, device, inode, name;
+    if (fields >> range >> perms >> offset >> device >> inode &&
+        range.find('-') != std::string::npos && !range.ends_with(':')) {
+      std::getline(fields >> std::ws, name);
+      counting = counted(name);
+    } else if (counting && line.starts_with("Rss:")) {
+      kib += std::strtol(line.c_str() + 4, nullptr, 10);
+    }
+  }
+  return kib;
+}
+
 std::vector<ProcessMemory> ProcessTreeMemory(pid_t root) {
   const std::map<pid_t, ProcessEntry> processes = AllProcesses();
   std::multimap<pid_t, pid_t> children;

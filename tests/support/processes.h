@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+#include <string_view>
 #include <vector>
 
 namespace pellomar::testing {
@@ -27,6 +29,11 @@ struct ProcessMemory {
 
 // The memory of one process (zeros when it cannot be read); role kOther.
 ProcessMemory MemoryOf(pid_t pid);
+
+// The resident kilobytes of a process's mappings whose name `counted`
+// accepts, from /proc/<pid>/smaps. A mapping's name is a file's path, a
+// kind in brackets ("[heap]", "[stack]"), or empty for anonymous memory.
+long ResidentKibOfMappings(pid_t pid, const std::function<bool(std::string_view name)>& counted);
 
 // root (the UI process) and every process descended from it, root first.
 std::vector<ProcessMemory> ProcessTreeMemory(pid_t root);
