@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "base/text.h"
 #include "tests/hostile/cups_client_fixture.h"
@@ -24,10 +25,15 @@ constexpr long kMiB = 1024 * 1024;
 // This process's resident set, in bytes, once free heap is returned: freed
 // heap that the allocator still holds is not the client's. The resident set,
 // not the proportional one, since the proportional set also moves when the
-// engine's processes that share its pages come and go.
+// engine's processes that share its pages come and go. Shared memory
+// segments are left out: they are the window's drawing buffers, shared with
+// the X server, which the toolkit adds (a window's size, 4 MiB here) as its
+// drawing asks, storm or not.
 long ResidentBytes() {
   malloc_trim(0);
-  return MemoryOf(getpid()).rss_kib * 1024;
+  return ResidentKibOfMappings(getpid(),
+                               [](std::string_view name) { return !name.starts_with("/SYSV"); }) *
+         1024;
 }
 
 // Checks each receipt as its job ends and keeps only the tally, so that the
