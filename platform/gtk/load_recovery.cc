@@ -150,17 +150,17 @@ gboolean LoadRecovery::OnWatchTick(gpointer data) {
   }
   self->unanswered_ticks_ = 0;
   self->ping_ = g_cancellable_new();
-  webkit_web_view_evaluate_javascript(self->view_, "0", -1, nullptr, nullptr, self->ping_,
-                                      OnPingAnswered, self);
+  // A question the web process answers without running a script: the
+  // window itself never starts a script runtime.
+  webkit_web_view_can_execute_editing_command(self->view_, WEBKIT_EDITING_COMMAND_COPY, self->ping_,
+                                              OnPingAnswered, self);
   return G_SOURCE_CONTINUE;
 }
 
 // Any answer, an error included, is the web process answering.
 void LoadRecovery::OnPingAnswered(GObject* view, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
-  JSCValue* value =
-      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (value) g_object_unref(value);
+  webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(view), result, &error);
   const bool forgotten = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
   if (error) g_error_free(error);
   if (forgotten) return;  // the watch may be gone

@@ -69,7 +69,7 @@ class LoadRecovery {
   // The watch on the web process: a trivial script every second; ten
   // seconds of the main loop running without its answer is a hang.
   guint watch_source_ = 0;
-  GCancellable* ping_ = nullptr;  // the script asked and not yet answered
+  GCancellable* ping_ = nullptr;  // the question asked and not yet answered
   int unanswered_ticks_ = 0;
 };
 

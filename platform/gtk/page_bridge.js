@@ -4,13 +4,13 @@
 // the origins of this document and of each document above it, as far as it
 // may read them; for an address the program may act on, with the model of
 // the top-level document, captured in one piece. Page scripts live in
-// another world: they cannot reach the message handler, replace the
+// another world: they cannot reach the post function, replace the
 // built-ins used here, or fake the load event (isTrusted).
 (() => {
   'use strict';
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const handler = handlers && handlers.pellomar;
-  if (!handler) return;
+  // Given to this world only, by the bridge's half in the web process.
+  const post = globalThis.pellomarPost;
+  if (typeof post !== 'function') return;
   const kMaxFrameDepth = 16;
   const kMaxLineage = 64;
 
@@ -185,7 +185,7 @@
         top = null;  // the top-level document is from another origin
       }
     }
-    handler.postMessage(JSON.stringify({url, origins: lineage(), top}));
+    post(JSON.stringify({url, origins: lineage(), top}));
   };
 
   // The capture waits until the load event's dispatch is over, so that the

@@ -5,14 +5,13 @@
 #include <utility>
 
 #include "base/text.h"
+#include "platform/gtk/bridge_extension_directory.h"
 #include "platform/gtk/program_resources.h"
+#include "platform/webprocess/bridge_channel.h"
 
 namespace pellomar {
 
 namespace {
-
-constexpr char kBridgeWorld[] = "pellomar-bridge";
-constexpr char kHandlerName[] = "pellomar";
 
 void AddUserScript(WebKitUserContentManager* manager, const std::string& source,
                    const char* world) {
@@ -26,31 +25,42 @@ void AddUserScript(WebKitUserContentManager* manager, const std::string& source,
   webkit_user_script_unref(script);
 }
 
+// The engine loads the bridge's web process half into every web process it
+// starts from now on; the directory is the same for every pane.
+bool UseBridgeExtension() {
+  const std::optional<std::string> directory = BridgeExtensionDirectory();
+  if (!directory) return false;
+  webkit_web_context_set_web_extensions_directory(webkit_web_context_get_default(),
+                                                  directory->c_str());
+  return true;
+}
+
 }  // namespace
 
-WebKitBrowserPane::WebKitBrowserPane(Events events) : events_(std::move(events)) {
+WebKitBrowserPane::WebKitBrowserPane(Events events)
+    : events_(std::move(events)), bridge_found_(UseBridgeExtension()) {
   GObjectPtr<WebKitUserContentManager> manager = AdoptObject(webkit_user_content_manager_new());
   AddUserScript(manager.get(), ProgramResourceText("/com/pellomar/Pellomar/tag_mirror.js"),
                 nullptr);
   AddUserScript(manager.get(), ProgramResourceText("/com/pellomar/Pellomar/print_page_address.js"),
-                kBridgeWorld);
+                kBridgeWorldName);
   AddUserScript(manager.get(), ProgramResourceText("/com/pellomar/Pellomar/page_bridge.js"),
-                kBridgeWorld);
-  g_signal_connect(manager.get(), "script-message-received::pellomar", G_CALLBACK(OnScriptMessage),
-                   this);
-  webkit_user_content_manager_register_script_message_handler_in_world(manager.get(), kHandlerName,
-                                                                       kBridgeWorld);
+                kBridgeWorldName);
 
   GtkWidget* view = webkit_web_view_new_with_user_content_manager(manager.get());
   view_ = GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+  g_signal_connect(view_.get(), "user-message-received", G_CALLBACK(OnUserMessage), this);
 }
 
-WebKitBrowserPane::~WebKitBrowserPane() {
-  g_signal_handlers_disconnect_by_data(view_.get(), this);
-  g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_.get()), this);
-}
+WebKitBrowserPane::~WebKitBrowserPane() { g_signal_handlers_disconnect_by_data(view_.get(), this); }
 
 void WebKitBrowserPane::Navigate(std::u16string_view url) {
+  if (!bridge_found_ && !missing_bridge_reported_) {
+    missing_bridge_reported_ = true;
+    events_.report({u"缺少打印组件，小票无法自动打印。",
+                    std::string("page bridge: ") + kBridgeExtensionFile +
+                        " not found beside the program; no page will be printed"});
+  }
   webkit_web_view_load_uri(view_.get(), Utf16ToUtf8(url).c_str());
 }
 
@@ -62,13 +72,15 @@ OriginLineage WebKitBrowserPane::CompletedLineage() const {
   return current_ ? current_->origins : OriginLineage{};
 }
 
-void WebKitBrowserPane::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                                        gpointer self) {
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) return;
-  GCharPtr text(jsc_value_to_string(value));
-  if (!text) return;
-  static_cast<WebKitBrowserPane*>(self)->Receive(std::move(text));
+gboolean WebKitBrowserPane::OnUserMessage(WebKitWebView*, WebKitUserMessage* message,
+                                          gpointer self) {
+  if (g_strcmp0(webkit_user_message_get_name(message), kCompletionMessageName) != 0) return FALSE;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING))
+    return TRUE;
+  static_cast<WebKitBrowserPane*>(self)->Receive(
+      GCharPtr(g_variant_dup_string(parameters, nullptr)));
+  return TRUE;
 }
 
 void WebKitBrowserPane::Receive(GCharPtr json) {

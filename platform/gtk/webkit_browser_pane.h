@@ -40,14 +40,15 @@ class WebKitBrowserPane : public BrowserPane {
   OriginLineage CompletedLineage() const override;
 
  private:
-  static void OnScriptMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
-                              gpointer self);
+  static gboolean OnUserMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
 
-  // The message's text as the engine gave it, kept without a copy.
+  // The completion's text, copied once out of the engine's message.
   void Receive(GCharPtr json);
   void HandleInOrder();
 
   Events events_;
+  const bool bridge_found_;
+  bool missing_bridge_reported_ = false;
   GObjectPtr<WebKitWebView> view_;
   std::deque<GCharPtr> pending_;
   bool handling_ = false;

@@ -190,6 +190,7 @@ TEST_F(BridgeTest, PageScriptsCannotForgeOrSuppressCompletions) {
           "let reach = 'unreachable';"
           "try { window.webkit.messageHandlers.pellomar.postMessage(forged); reach = 'posted'; }"
           "catch (e) {}"
+          "try { pellomarPost(forged); reach = 'posted'; } catch (e) {}"
           "document.getElementById('reach').textContent = reach;"
           "window.dispatchEvent(new Event('load'));"
           "document.dispatchEvent(new Event('load'));"

@@ -3,7 +3,10 @@
 // window ends it with status 0.
 #include <sys/wait.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -140,6 +143,51 @@ TEST(ProgramTest, IgnoresItsCommandLineAndEndsWithStatusZeroWhenClosed) {
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   g_spawn_close_pid(pid);
+}
+
+// A copy of the program in a folder of its own has no bridge module beside
+// it: it must say so, since without the module no page is ever printed.
+TEST(ProgramTest, WithoutItsBridgeModuleSaysReceiptsWillNotPrint) {
+  namespace fs = std::filesystem;
+  FixtureService service("127.0.0.1", PELLOMAR_E2E_PROGRAM_PORT);
+  ASSERT_TRUE(service.listening()) << "port " << PELLOMAR_E2E_PROGRAM_PORT << " is taken";
+  AddServicePages(service);
+  char folder_template[] = "/tmp/pellomar-lone-XXXXXX";
+  ASSERT_NE(mkdtemp(folder_template), nullptr);
+  const fs::path folder = folder_template;
+  const fs::path program = folder / "pellomar";
+  fs::copy_file(PELLOMAR_PROGRAM_AT_TEST_HOST, program);
+  const fs::path log = folder / "stderr.txt";
+  const std::string command = "exec '" + program.string() + "' 2>'" + log.string() + "'";
+  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+  GPid pid = 0;
+  GError* error = nullptr;
+  ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD,
+                            nullptr, nullptr, &pid, &error))
+      << error->message;
+
+  const auto logged = [&] {
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  const auto said = [&] {
+    return logged().find("libpellomar-bridge.so not found") != std::string::npos;
+  };
+  // It still opens its home page: the pages work, only printing is lost.
+  const bool went_on =
+      SpinUntil([&] { return said() && service.RequestCount("/member/index.asp") > 0; }, 30000);
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  g_spawn_close_pid(pid);
+  const std::string text = logged();
+  fs::remove_all(folder);
+  EXPECT_TRUE(went_on) << "requests: " << ::testing::PrintToString(service.requests())
+                       << "\nstderr: " << text;
+  EXPECT_EQ(text.find("libpellomar-bridge.so not found"),
+            text.rfind("libpellomar-bridge.so not found"))
+      << "said more than once: " << text;
 }
 
 }  // namespace

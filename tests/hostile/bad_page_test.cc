@@ -128,6 +128,7 @@ constexpr char kForgedCompletions[] =
     "  try { window.webkit.messageHandlers[name].postMessage(forged); tries.push(name); }"
     "  catch (e) {}"
     "}"
+    "try { pellomarPost(forged); tries.push('pellomarPost'); } catch (e) {}"
     "window.webkit = {messageHandlers: {pellomar: {postMessage: () => {}}}};"
     "for (const frame of [window, parent, top]) {"
     "  try { frame.postMessage(forged, '*'); } catch (e) {}"
