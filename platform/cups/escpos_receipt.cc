@@ -1,5 +1,6 @@
 #include "platform/cups/escpos_receipt.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
 
@@ -74,6 +75,10 @@ EscPosReceipt EncodeEscPosReceipt(const std::vector<std::u16string>& lines) {
       // else would shift the columns on the printer.
       if (bytes.size() == 1 || bytes.size() == 2) {
         receipt.bytes.append(bytes);
+      } else if (u_charType(c) == U_SPACE_SEPARATOR) {
+        // The no-break and narrow spaces of the locale's dates and amounts
+        // (U+00A0, U+202F, U+2009): a space, one column, loses nothing.
+        receipt.bytes.push_back(' ');
       } else {
         receipt.bytes.append(stand_in);
         receipt.replaced.push_back(CodePointName(c) + where);

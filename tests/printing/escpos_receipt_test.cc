@@ -49,6 +49,31 @@ TEST(EscPosReceiptTest, EveryLineKeepsItsTextAndItsColumns) {
   }
 }
 
+// The spaces locales put in dates and amounts have no two-byte form; they
+// print as what they are, one column of space, and nothing is reported.
+TEST(EscPosReceiptTest, TheLocalesSpacesPrintAsSpaces) {
+  const struct {
+    std::u16string line;
+    std::string printed;
+  } cases[] = {
+      {u"12/13/26, 3:52\u202fPM", "12/13/26, 3:52 PM"},  // a date in en-US
+      {u"1\u202f234,50", "1 234,50"},                    // an amount in fr-FR
+      {u"1\u00a0234,50", "1 234,50"},                    // and in older locale data
+      {u"\u2009x\u2007y\u205f", " x y "},
+      {u"大厅\u3000A08", "大厅　A08"},  // the ideographic space has its own two bytes
+  };
+  for (const auto& c : cases) {
+    const EscPosReceipt receipt = EncodeEscPosReceipt({c.line});
+    ASSERT_TRUE(receipt.ok()) << receipt.error;
+    const auto printed = EscPosLines(receipt.bytes);
+    ASSERT_TRUE(printed) << c.printed;
+    ASSERT_EQ(printed->size(), 1u) << c.printed;
+    EXPECT_EQ(Gb18030ToUtf8((*printed)[0]), c.printed);
+    EXPECT_EQ(static_cast<int>((*printed)[0].size()), ColumnsOf(c.printed)) << c.printed;
+    EXPECT_TRUE(receipt.replaced.empty()) << c.printed;
+  }
+}
+
 // Characters the printer cannot show in two bytes, and characters it would
 // obey instead of printing.
 TEST(EscPosReceiptTest, WhatCannotBePrintedAsItStandsIsReplacedInItsColumns) {
