@@ -49,39 +49,21 @@ TEST(EscPosReceiptTest, EveryLineKeepsItsTextAndItsColumns) {
   }
 }
 
-// The spaces locales put in dates and amounts have no two-byte form; they
-// print as what they are, one column of space, and nothing is reported.
-TEST(EscPosReceiptTest, TheLocalesSpacesPrintAsSpaces) {
+// What has no one- or two-byte form keeps its columns. The spaces locales
+// put in dates and amounts print as what they are, one column of space, and
+// are not reported; other characters get the two-column stand-in, and
+// characters the printer would obey print as spaces; both are reported.
+TEST(EscPosReceiptTest, WhatHasNoShortFormKeepsItsColumns) {
   const struct {
     std::u16string line;
     std::string printed;
+    std::string replaced;  // the first report; empty for none
   } cases[] = {
-      {u"12/13/26, 3:52\u202fPM", "12/13/26, 3:52 PM"},  // a date in en-US
-      {u"1\u202f234,50", "1 234,50"},                    // an amount in fr-FR
-      {u"1\u00a0234,50", "1 234,50"},                    // and in older locale data
-      {u"\u2009x\u2007y\u205f", " x y "},
-      {u"大厅\u3000A08", "大厅　A08"},  // the ideographic space has its own two bytes
-  };
-  for (const auto& c : cases) {
-    const EscPosReceipt receipt = EncodeEscPosReceipt({c.line});
-    ASSERT_TRUE(receipt.ok()) << receipt.error;
-    const auto printed = EscPosLines(receipt.bytes);
-    ASSERT_TRUE(printed) << c.printed;
-    ASSERT_EQ(printed->size(), 1u) << c.printed;
-    EXPECT_EQ(Gb18030ToUtf8((*printed)[0]), c.printed);
-    EXPECT_EQ(static_cast<int>((*printed)[0].size()), ColumnsOf(c.printed)) << c.printed;
-    EXPECT_TRUE(receipt.replaced.empty()) << c.printed;
-  }
-}
-
-// Characters the printer cannot show in two bytes, and characters it would
-// obey instead of printing.
-TEST(EscPosReceiptTest, WhatCannotBePrintedAsItStandsIsReplacedInItsColumns) {
-  const struct {
-    std::u16string line;
-    std::string printed;
-    std::string replaced;
-  } cases[] = {
+      {u"12/13/26, 3:52\u202fPM", "12/13/26, 3:52 PM", ""},  // a date in en-US
+      {u"1\u202f234,50", "1 234,50", ""},                    // an amount in fr-FR
+      {u"1\u00a0234,50", "1 234,50", ""},                    // and in older locale data
+      {u"\u2009x\u2007y\u205f", " x y ", ""},
+      {u"大厅\u3000A08", "大厅　A08", ""},  // the ideographic space has its own two bytes
       {u"冷面한식  1碗", "冷面？？  1碗", "U+D55C in line 1"},         // Hangul: four bytes
       {u"𠀀记小馆消费小票", "？记小馆消费小票", "U+20000 in line 1"},  // beyond the BMP
       {u"A\x1b"
@@ -97,9 +79,13 @@ TEST(EscPosReceiptTest, WhatCannotBePrintedAsItStandsIsReplacedInItsColumns) {
     ASSERT_TRUE(printed) << c.printed;
     ASSERT_EQ(printed->size(), 1u) << c.printed;
     EXPECT_EQ(Gb18030ToUtf8((*printed)[0]), c.printed);
-    EXPECT_EQ(static_cast<int>((*printed)[0].size()), ColumnsOf(c.printed));
-    ASSERT_FALSE(receipt.replaced.empty()) << c.printed;
-    EXPECT_EQ(receipt.replaced[0].substr(0, c.replaced.size()), c.replaced);
+    EXPECT_EQ(static_cast<int>((*printed)[0].size()), ColumnsOf(c.printed)) << c.printed;
+    if (c.replaced.empty()) {
+      EXPECT_TRUE(receipt.replaced.empty()) << c.printed;
+    } else {
+      ASSERT_FALSE(receipt.replaced.empty()) << c.printed;
+      EXPECT_EQ(receipt.replaced[0].substr(0, c.replaced.size()), c.replaced);
+    }
   }
 }
 
