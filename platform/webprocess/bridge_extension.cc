@@ -16,8 +16,8 @@ using pellomar::kBridgePostFunction;
 using pellomar::kBridgeWorldName;
 using pellomar::kCompletionMessageName;
 
-// A function outlives nothing it names: the page is looked up again at every
-// call, so a completion posted while its page is going is dropped.
+// What a function keeps: no page, only its id, looked up again at every call,
+// so that a completion posted while its page is going is dropped.
 struct PageOfFunction {
   WebKitWebExtension* extension;
   guint64 page_id;
@@ -34,9 +34,11 @@ void PostCompletion(const char* text, gpointer data) {
                  std::strlen(text));
     return;
   }
-  WebKitUserMessage* message =
-      webkit_user_message_new(kCompletionMessageName, g_variant_new_string(text));
-  webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
+  // Both are floating references: the message takes the string, the send
+  // takes the message.
+  webkit_web_page_send_message_to_view(
+      page, webkit_user_message_new(kCompletionMessageName, g_variant_new_string(text)), nullptr,
+      nullptr, nullptr);
 }
 
 void FreePageOfFunction(gpointer data) { delete static_cast<PageOfFunction*>(data); }
