@@ -13,9 +13,8 @@ std::optional<std::string> BridgeExtensionDirectory() {
   const fs::path program = fs::read_symlink("/proc/self/exe", error);
   if (error) return std::nullopt;
   const fs::path bin = program.parent_path();
-  for (const fs::path& directory :
-       {bin.parent_path() / PELLOMAR_INSTALL_LIBDIR / "pellomar" / "web-extensions",
-        bin / "web-extensions"}) {
+  for (const fs::path& directory : {bin.parent_path() / PELLOMAR_WEB_EXTENSIONS_INSTALL_DIR,
+                                    bin / PELLOMAR_WEB_EXTENSIONS_BESIDE}) {
     if (fs::is_regular_file(directory / kBridgeExtensionFile, error)) return directory.string();
   }
   return std::nullopt;

@@ -8,9 +8,9 @@
 
 namespace pellomar {
 
-// The directory holding the bridge's module: the installed one (the
-// library directory beside the program's bin), else web-extensions beside
-// the program (the build tree). Nothing when neither holds it.
+// The directory holding the bridge's module: the installed one (its folder
+// below the prefix whose bin holds the program), else the folder beside the
+// program (the build tree). Nothing when neither holds it.
 std::optional<std::string> BridgeExtensionDirectory();
 
 }  // namespace pellomar

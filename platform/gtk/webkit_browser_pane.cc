@@ -26,19 +26,23 @@ void AddUserScript(WebKitUserContentManager* manager, const std::string& source,
 }
 
 // The engine loads the bridge's web process half into every web process it
-// starts from now on; the directory is the same for every pane.
+// starts from then on. The directory is the program's, so it is looked up
+// and set once, for every pane.
 bool UseBridgeExtension() {
-  const std::optional<std::string> directory = BridgeExtensionDirectory();
-  if (!directory) return false;
-  webkit_web_context_set_web_extensions_directory(webkit_web_context_get_default(),
-                                                  directory->c_str());
-  return true;
+  static const bool found = [] {
+    const std::optional<std::string> directory = BridgeExtensionDirectory();
+    if (!directory) return false;
+    webkit_web_context_set_web_extensions_directory(webkit_web_context_get_default(),
+                                                    directory->c_str());
+    return true;
+  }();
+  return found;
 }
 
 }  // namespace
 
 WebKitBrowserPane::WebKitBrowserPane(Events events)
-    : events_(std::move(events)), bridge_found_(UseBridgeExtension()) {
+    : events_(std::move(events)), missing_bridge_unreported_(!UseBridgeExtension()) {
   GObjectPtr<WebKitUserContentManager> manager = AdoptObject(webkit_user_content_manager_new());
   AddUserScript(manager.get(), ProgramResourceText("/com/pellomar/Pellomar/tag_mirror.js"),
                 nullptr);
@@ -55,8 +59,7 @@ WebKitBrowserPane::WebKitBrowserPane(Events events)
 WebKitBrowserPane::~WebKitBrowserPane() { g_signal_handlers_disconnect_by_data(view_.get(), this); }
 
 void WebKitBrowserPane::Navigate(std::u16string_view url) {
-  if (!bridge_found_ && !missing_bridge_reported_) {
-    missing_bridge_reported_ = true;
+  if (std::exchange(missing_bridge_unreported_, false)) {
     events_.report({u"缺少打印组件，小票无法自动打印。",
                     std::string("page bridge: ") + kBridgeExtensionFile +
                         " not found beside the program; no page will be printed"});

@@ -47,8 +47,8 @@ class WebKitBrowserPane : public BrowserPane {
   void HandleInOrder();
 
   Events events_;
-  const bool bridge_found_;
-  bool missing_bridge_reported_ = false;
+  // Without the bridge's module no page can print; said at the first load.
+  bool missing_bridge_unreported_;
   GObjectPtr<WebKitWebView> view_;
   std::deque<GCharPtr> pending_;
   bool handling_ = false;

@@ -8,6 +8,7 @@ namespace pellomar {
 // The isolated script world the bridge's scripts run in.
 inline constexpr char kBridgeWorldName[] = "pellomar-bridge";
 // A global function of that world only: posts one completion (a JSON text).
+// page_bridge.js calls it by this name.
 inline constexpr char kBridgePostFunction[] = "pellomarPost";
 // The user message carrying a completion to the window; its parameter is
 // the completion's text, a GVariant string.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/client_fixture.h"
@@ -172,9 +173,8 @@ TEST(ProgramTest, WithoutItsBridgeModuleSaysReceiptsWillNotPrint) {
     text << in.rdbuf();
     return text.str();
   };
-  const auto said = [&] {
-    return logged().find("libpellomar-bridge.so not found") != std::string::npos;
-  };
+  constexpr std::string_view kSaid = "libpellomar-bridge.so not found";
+  const auto said = [&] { return logged().find(kSaid) != std::string::npos; };
   // It still opens its home page: the pages work, only printing is lost.
   const bool went_on =
       SpinUntil([&] { return said() && service.RequestCount("/member/index.asp") > 0; }, 30000);
@@ -185,9 +185,7 @@ TEST(ProgramTest, WithoutItsBridgeModuleSaysReceiptsWillNotPrint) {
   fs::remove_all(folder);
   EXPECT_TRUE(went_on) << "requests: " << ::testing::PrintToString(service.requests())
                        << "\nstderr: " << text;
-  EXPECT_EQ(text.find("libpellomar-bridge.so not found"),
-            text.rfind("libpellomar-bridge.so not found"))
-      << "said more than once: " << text;
+  EXPECT_EQ(text.find(kSaid), text.rfind(kSaid)) << "said more than once: " << text;
 }
 
 }  // namespace
