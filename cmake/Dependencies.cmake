@@ -15,6 +15,7 @@ if(PELLOMAR_PLATFORM)
   pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
   pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
   find_package(Cups REQUIRED)
+  find_package(ZLIB REQUIRED)
   # libpaper (the system paper size) has no pkg-config file.
   find_path(PAPER_INCLUDE_DIR paper.h REQUIRED)
   find_library(PAPER_LIBRARY paper REQUIRED)

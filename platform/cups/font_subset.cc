@@ -1,21 +1,12 @@
 #include "platform/cups/font_subset.h"
 
 #include <cairo-ft.h>
-#include <ft2build.h>
-#include <hb-subset.h>
-#include FT_FREETYPE_H
 
 #include <utility>
 
 namespace pellomar {
 
 namespace {
-
-using OwnedHbBlob = std::unique_ptr<hb_blob_t, ReleaseWith<hb_blob_destroy>>;
-using OwnedSubsetInput = std::unique_ptr<hb_subset_input_t, ReleaseWith<hb_subset_input_destroy>>;
-using OwnedSubsetPlan = std::unique_ptr<hb_subset_plan_t, ReleaseWith<hb_subset_plan_destroy>>;
-using OwnedFtLibrary = std::unique_ptr<FT_LibraryRec_, ReleaseWith<FT_Done_FreeType>>;
-using OwnedFtFace = std::unique_ptr<FT_FaceRec_, ReleaseWith<FT_Done_Face>>;
 
 // What a cairo face made from memory needs for as long as cairo keeps the
 // face, which may be longer than we do (its font caches): the font file,
@@ -30,23 +21,6 @@ struct FaceMemory {
 const cairo_user_data_key_t kFaceMemoryKey{};
 
 void ReleaseFaceMemory(void* memory) { delete static_cast<FaceMemory*>(memory); }
-
-// Layout tables are left out: the glyphs are shaped in the full font and
-// drawn by id. Without subroutines the subset is made faster and is no
-// larger for this kind of font.
-OwnedSubsetInput SubsetInput(const hb_set_t* glyphs, const hb_set_t* unicodes) {
-  OwnedSubsetInput input(hb_subset_input_create_or_fail());
-  if (!input) return input;
-  hb_set_union(hb_subset_input_glyph_set(input.get()), glyphs);
-  hb_set_union(hb_subset_input_unicode_set(input.get()), unicodes);
-  hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
-  for (const char* table :
-       {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "VORG", "vhea", "vmtx"}) {
-    hb_set_add(dropped, hb_tag_from_string(table, -1));
-  }
-  hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_DESUBROUTINIZE);
-  return input;
-}
 
 // A cairo face of the font file in `file`; null on failure.
 OwnedCairoFontFace CairoFaceOf(OwnedHbBlob file) {
@@ -77,8 +51,24 @@ OwnedCairoFontFace CairoFaceOf(OwnedHbBlob file) {
 
 }  // namespace
 
+// Without subroutines the subset is made faster and is no larger for this
+// kind of font.
+OwnedSubsetInput GlyphSubsetInput(const hb_set_t* glyphs, const hb_set_t* unicodes) {
+  OwnedSubsetInput input(hb_subset_input_create_or_fail());
+  if (!input) return input;
+  hb_set_union(hb_subset_input_glyph_set(input.get()), glyphs);
+  hb_set_union(hb_subset_input_unicode_set(input.get()), unicodes);
+  hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
+  for (const char* table :
+       {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "VORG", "vhea", "vmtx"}) {
+    hb_set_add(dropped, hb_tag_from_string(table, -1));
+  }
+  hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_DESUBROUTINIZE);
+  return input;
+}
+
 OwnedHbFace SameIdsFace(hb_face_t* source, const hb_set_t* glyphs, const hb_set_t* unicodes) {
-  OwnedSubsetInput input = SubsetInput(glyphs, unicodes);
+  OwnedSubsetInput input = GlyphSubsetInput(glyphs, unicodes);
   if (!input) return nullptr;
   hb_subset_input_set_flags(input.get(),
                             HB_SUBSET_FLAGS_DESUBROUTINIZE | HB_SUBSET_FLAGS_RETAIN_GIDS);
@@ -92,7 +82,7 @@ OwnedHbFace SameIdsFace(hb_face_t* source, const hb_set_t* glyphs, const hb_set_
 
 std::optional<SubsetFont> SubsetFont::Make(hb_face_t* source, const hb_set_t* glyphs,
                                            const hb_set_t* unicodes) {
-  OwnedSubsetInput input = SubsetInput(glyphs, unicodes);
+  OwnedSubsetInput input = GlyphSubsetInput(glyphs, unicodes);
   if (!input) return std::nullopt;
   OwnedSubsetPlan plan(hb_subset_plan_create_or_fail(source, input.get()));
   if (!plan) return std::nullopt;
@@ -115,7 +105,10 @@ std::optional<SubsetFont> SubsetFont::Make(hb_face_t* source, const hb_set_t* gl
   if (!hb_set_allocation_successful(held.get()) || !hb_set_allocation_successful(mapped.get())) {
     return std::nullopt;
   }
-  return SubsetFont(std::move(face), std::move(ids), std::move(held), std::move(mapped));
+  // Ready for the cuts each document makes from it.
+  OwnedHbFace cut_from(hb_subset_preprocess(subset.get()));
+  return SubsetFont(std::move(face), std::move(cut_from), std::move(ids), std::move(held),
+                    std::move(mapped));
 }
 
 }  // namespace pellomar

@@ -38,7 +38,6 @@ constexpr unsigned int kMaxKeptDocumentGlyphs = 1024;
 ReceiptFont* g_receipt_font = nullptr;
 
 using OwnedConverter = std::unique_ptr<UConverter, ReleaseWith<ucnv_close>>;
-using OwnedHbBlob = std::unique_ptr<hb_blob_t, ReleaseWith<hb_blob_destroy>>;
 
 // Adds the characters of GB 2312 rows `first` to `last` (their EUC-CN lead
 // bytes, 0xA1 to 0xF7).

@@ -1,9 +1,11 @@
 #include "platform/cups/receipt_glyphs.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <utility>
 
+#include "platform/cups/pdf_glyph_writer.h"
 #include "platform/cups/receipt_font.h"
 
 namespace pellomar {
@@ -316,6 +318,134 @@ bool ReceiptGlyphs::DrawBatch(cairo_t* cr) {
   batch_.clusters.clear();
   batch_.text.clear();
   return true;
+}
+
+namespace {
+
+// The size of a font drawn upright at its own size in user space (points),
+// as Pango's fonts on a PDF page are; zero for any other.
+double UprightSize(PangoFont* font) {
+  cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+  if (scaled == nullptr || cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) return 0;
+  cairo_matrix_t matrix, ctm;
+  cairo_scaled_font_get_font_matrix(scaled, &matrix);
+  cairo_scaled_font_get_ctm(scaled, &ctm);
+  const bool upright = matrix.xy == 0 && matrix.yx == 0 && matrix.xx == matrix.yy &&
+                       matrix.x0 == 0 && matrix.y0 == 0;
+  const bool plain = ctm.xx == 1 && ctm.yy == 1 && ctm.xy == 0 && ctm.yx == 0;
+  return upright && plain && matrix.xx > 0 ? matrix.xx : 0;
+}
+
+// One subset as the direct writer uses it: the character each of its glyphs
+// shows (by the subset's id; zero for none), then what the PDF shows it by.
+struct DirectSource {
+  const SubsetFont* subset = nullptr;
+  std::vector<gunichar> shows;
+  std::size_t font = 0;  // in the writer's fonts
+  std::vector<uint16_t> cids;
+  std::vector<int> widths;
+
+  // False when `id` already shows another character.
+  bool Show(uint32_t id, gunichar character) {
+    if (id >= shows.size()) shows.resize(id + 1, 0);
+    if (shows[id] != 0 && shows[id] != character) return false;
+    shows[id] = character;
+    return true;
+  }
+};
+
+}  // namespace
+
+std::optional<std::string> ReceiptGlyphs::WriteDirect(double width, double height,
+                                                      std::size_t per_page,
+                                                      const SubsetFont* document) {
+  std::vector<double> sizes;
+  for (const auto& font : fonts_) {
+    sizes.push_back(UprightSize(font->font.get()));
+    if (sizes.back() <= 0) return std::nullopt;
+  }
+  std::array<DirectSource, 2> sources;
+  sources[0].subset = prepared_;
+  sources[1].subset = document;
+  auto source_of = [&](const Piece& piece) -> DirectSource& {
+    return sources[piece.source == GlyphSource::kDocument ? 1 : 0];
+  };
+
+  // Every cluster one glyph of the subset its piece is in, showing one
+  // character; a glyph shows the same one throughout.
+  for (const Piece& piece : pieces_) {
+    if (piece.kind != PieceKind::kText || piece.backward) return std::nullopt;
+    DirectSource& source = source_of(piece);
+    std::size_t glyph = piece.glyph_begin;
+    std::size_t text = piece.text_begin;
+    for (std::size_t c = piece.cluster_begin; c < piece.cluster_end; ++c) {
+      const cairo_text_cluster_t& cluster = clusters_[c];
+      if (cluster.num_glyphs != 1 || source.subset == nullptr) return std::nullopt;
+      const char* character = text_.data() + text;
+      if (g_utf8_next_char(character) - character != cluster.num_bytes) return std::nullopt;
+      const uint32_t id = source.subset->Find(static_cast<uint32_t>(glyphs_[glyph].index));
+      if (id == SubsetFont::kMissing || !source.Show(id, g_utf8_get_char(character))) {
+        return std::nullopt;
+      }
+      ++glyph;
+      text += static_cast<std::size_t>(cluster.num_bytes);
+    }
+  }
+
+  // Each subset used, cut to the glyphs drawn from it.
+  std::vector<PdfGlyphWriter::Font> fonts;
+  for (DirectSource& source : sources) {
+    std::vector<uint32_t> ids;
+    for (uint32_t id = 0; id < source.shows.size(); ++id) {
+      if (source.shows[id] != 0) ids.push_back(id);
+    }
+    if (ids.empty()) continue;
+    std::optional<EmbeddedFont> program = CutEmbeddedFont(source.subset->hb_face(), ids);
+    if (!program) return std::nullopt;
+    PdfGlyphWriter::Font font{.program = std::move(*program), .texts = {}};
+    source.cids.assign(source.shows.size(), 0);
+    source.widths.assign(source.shows.size(), 0);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      source.cids[ids[i]] = font.program.cids[i];
+      source.widths[ids[i]] = font.program.widths[i];
+      std::u16string text;
+      const gunichar character = source.shows[ids[i]];
+      if (character > 0xFFFF) {
+        text += static_cast<char16_t>(0xD800 + ((character - 0x10000) >> 10));
+        text += static_cast<char16_t>(0xDC00 + ((character - 0x10000) & 0x3FF));
+      } else {
+        text += static_cast<char16_t>(character);
+      }
+      font.texts.push_back(std::move(text));
+    }
+    source.font = fonts.size();
+    fonts.push_back(std::move(font));
+  }
+
+  PdfGlyphWriter writer(width, height);
+  ReceiptGlyphSources drawn;
+  for (std::size_t first = 0; first < lines_.size() || first == 0; first += per_page) {
+    writer.NewPage();
+    for (std::size_t line = first; line < std::min(first + per_page, lines_.size()); ++line) {
+      const Line& at = lines_[line];
+      for (std::size_t i = at.first_piece; i < at.end_piece; ++i) {
+        const Piece& piece = pieces_[i];
+        const DirectSource& source = source_of(piece);
+        for (std::size_t g = piece.glyph_begin; g < piece.glyph_end; ++g) {
+          const cairo_glyph_t& glyph = glyphs_[g];
+          const uint32_t id = source.subset->Find(static_cast<uint32_t>(glyph.index));
+          writer.ShowGlyph(source.font, sizes[piece.font], source.cids[id], source.widths[id],
+                           at.x + glyph.x, at.y + glyph.y);
+        }
+        (&source == &sources[0] ? drawn.prepared : drawn.document) +=
+            piece.glyph_end - piece.glyph_begin;
+      }
+    }
+    if (lines_.empty()) break;
+  }
+  std::optional<std::string> written = writer.Finish(fonts);
+  if (written) sources_ = drawn;
+  return written;
 }
 
 // The subset's face at the size, transformation and options of Pango's own

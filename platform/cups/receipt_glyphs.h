@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,6 +51,14 @@ class ReceiptGlyphs {
   // `document` holds the missing glyphs (when null, they are drawn from the
   // full font). False when a font could not be had.
   bool DrawLines(cairo_t* cr, std::size_t first, std::size_t end, const SubsetFont* document);
+
+  // The whole document, pages of `per_page` lines of `width` x `height`
+  // points, written straight to PDF, without cairo: when every glyph is in
+  // the prepared subset or `document` and each shows one character of its
+  // own, left to right. None otherwise; then the lines are drawn with
+  // DrawLines.
+  std::optional<std::string> WriteDirect(double width, double height, std::size_t per_page,
+                                         const SubsetFont* document);
 
   const ReceiptGlyphSources& sources() const { return sources_; }
 

@@ -34,7 +34,11 @@ double LineHeight(PangoContext* context, const PangoFontDescription& font) {
 }
 
 ReceiptPdf RenderFailure(std::string error) {
-  return ReceiptPdf{.document = {}, .error = std::move(error), .page_height = 0, .glyphs = {}};
+  return ReceiptPdf{.document = {},
+                    .error = std::move(error),
+                    .page_height = 0,
+                    .glyphs = {},
+                    .written_directly = false};
 }
 
 std::string CairoError(cairo_status_t status) {
@@ -86,6 +90,14 @@ ReceiptPdf RenderReceiptPdf(const std::vector<std::string>& lines,
     document_subset =
         receipt_font->DocumentSubset(glyphs.missing_glyphs(), glyphs.missing_unicodes());
   }
+  if (std::optional<std::string> written =
+          glyphs.WriteDirect(page.width, page.height, per_page, document_subset)) {
+    return ReceiptPdf{.document = std::move(*written),
+                      .error = {},
+                      .page_height = page.height,
+                      .glyphs = glyphs.sources(),
+                      .written_directly = true};
+  }
   bool drawn = true;
   for (std::size_t first = 0; drawn && first < lines.size(); first += per_page) {
     if (first > 0) cairo_show_page(cr.get());
@@ -103,7 +115,8 @@ ReceiptPdf RenderReceiptPdf(const std::vector<std::string>& lines,
   return ReceiptPdf{.document = std::move(document),
                     .error = {},
                     .page_height = page.height,
-                    .glyphs = glyphs.sources()};
+                    .glyphs = glyphs.sources(),
+                    .written_directly = false};
 }
 
 void PrepareReceiptFonts(const PageGeometry& page) {

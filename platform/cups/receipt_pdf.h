@@ -31,6 +31,8 @@ struct ReceiptPdf {
   std::string error;       // why nothing was rendered
   double page_height = 0;  // of every page, in points
   ReceiptGlyphSources glyphs;
+  // Written straight from the glyphs, without cairo (ReceiptGlyphs::WriteDirect).
+  bool written_directly = false;
   bool ok() const { return error.empty(); }
 };
 

@@ -272,10 +272,10 @@ std::size_t UnlikePixels(const GrayPage& a, const GrayPage& b) {
 
 // Renders `line` and expects it drawn as Pango itself draws it: the same
 // words in the same boxes when read back, the same ink when printed.
-ReceiptGlyphSources ExpectDrawnAsPangoDrawsIt(const std::string& line, const std::string& name) {
+ReceiptPdf ExpectDrawnAsPangoDrawsIt(const std::string& line, const std::string& name) {
   SCOPED_TRACE(line);
   const PageGeometry page = PageGeometryFromHundredthsMm(5800, 3000, 200, 200, 300, 300);
-  const ReceiptPdf ours = RenderReceiptPdf({line}, page);
+  ReceiptPdf ours = RenderReceiptPdf({line}, page);
   EXPECT_TRUE(ours.ok()) << ours.error;
   testing::WriteFile(OutputPath(name + ".pdf"), ours.document);
   testing::WriteFile(OutputPath(name + "-pango.pdf"), DrawnByPango(line, page));
@@ -284,7 +284,7 @@ ReceiptGlyphSources ExpectDrawnAsPangoDrawsIt(const std::string& line, const std
   const auto pango_pages = ReadPdfWords(OutputPath(name + "-pango.pdf"));
   EXPECT_EQ(our_pages.size(), 1u);
   EXPECT_EQ(pango_pages.size(), 1u);
-  if (our_pages.size() != 1 || pango_pages.size() != 1) return ours.glyphs;
+  if (our_pages.size() != 1 || pango_pages.size() != 1) return ours;
   const auto our_lines = LinesOf(our_pages[0]);
   const auto pango_lines = LinesOf(pango_pages[0]);
   EXPECT_EQ(our_lines.size(), pango_lines.size());
@@ -314,7 +314,8 @@ ReceiptGlyphSources ExpectDrawnAsPangoDrawsIt(const std::string& line, const std
     EXPECT_EQ(UnlikePixels(our_page, pango_page), 0u);
     EXPECT_EQ(UnlikePixels(pango_page, our_page), 0u);
   }
-  return ours.glyphs;
+  ours.document.clear();
+  return ours;
 }
 
 enum class DrawnFrom { kPreparedFont, kDocumentSubset, kPangoBoxes };
@@ -323,6 +324,8 @@ struct LineCase {
   const char* name;
   const char* text;
   DrawnFrom drawn_from;
+  // Written without cairo: every glyph in a subset, showing one character.
+  bool written_directly;
 };
 
 void PrintTo(const LineCase& line, std::ostream* out) { *out << line.name; }
@@ -334,8 +337,9 @@ TEST_P(ReceiptGlyphsTest, LineIsDrawnAsPangoDrawsIt) {
   // A subset kept from an earlier document may already hold the line's
   // glyphs; start afresh so that they decide where its subset is cut from.
   if (line.drawn_from == DrawnFrom::kDocumentSubset) ReleaseReceiptFonts();
-  const ReceiptGlyphSources glyphs =
-      ExpectDrawnAsPangoDrawsIt(line.text, std::string("line-") + line.name);
+  const ReceiptPdf pdf = ExpectDrawnAsPangoDrawsIt(line.text, std::string("line-") + line.name);
+  EXPECT_EQ(pdf.written_directly, line.written_directly);
+  const ReceiptGlyphSources& glyphs = pdf.glyphs;
   EXPECT_EQ(glyphs.whole_font, 0u) << "no glyph needs the whole font";
   switch (line.drawn_from) {
     case DrawnFrom::kPreparedFont:
@@ -355,15 +359,17 @@ TEST_P(ReceiptGlyphsTest, LineIsDrawnAsPangoDrawsIt) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, ReceiptGlyphsTest,
     ::testing::Values(
-        LineCase{"Item", "宫保鸡丁      1份     38.00", DrawnFrom::kPreparedFont},
-        LineCase{"FullWidth", "①②③ ￥１２３ ℃ №　（大）！", DrawnFrom::kPreparedFont},
-        LineCase{"Accents", "café naïve e\u0301", DrawnFrom::kPreparedFont},
-        LineCase{"Tabs", "Tea\t2\tp", DrawnFrom::kPreparedFont},
-        LineCase{"SecondLevelCharacters", "馄饨 鳜鱼 鲈鱼 2碗  12.00", DrawnFrom::kDocumentSubset},
-        LineCase{"RareCharacters", "餛飩 鱖魚 龘 2碗  12.00", DrawnFrom::kDocumentSubset},
-        LineCase{"LineBreaks", "line\nbreak\rcr", DrawnFrom::kPangoBoxes},
-        LineCase{"NotInTheFont", "x😀y a กข b", DrawnFrom::kPangoBoxes},
-        LineCase{"RightToLeft", "עברית abc العربية 123", DrawnFrom::kPangoBoxes}),
+        LineCase{"Item", "宫保鸡丁      1份     38.00", DrawnFrom::kPreparedFont, true},
+        LineCase{"FullWidth", "①②③ ￥１２３ ℃ №　（大）！", DrawnFrom::kPreparedFont, true},
+        // A mark and its letter are one cluster; a tab draws nothing.
+        LineCase{"Accents", "café naïve e\u0301", DrawnFrom::kPreparedFont, false},
+        LineCase{"Tabs", "Tea\t2\tp", DrawnFrom::kPreparedFont, false},
+        LineCase{"SecondLevelCharacters", "馄饨 鳜鱼 鲈鱼 2碗  12.00", DrawnFrom::kDocumentSubset,
+                 true},
+        LineCase{"RareCharacters", "餛飩 鱖魚 龘 2碗  12.00", DrawnFrom::kDocumentSubset, true},
+        LineCase{"LineBreaks", "line\nbreak\rcr", DrawnFrom::kPangoBoxes, false},
+        LineCase{"NotInTheFont", "x😀y a กข b", DrawnFrom::kPangoBoxes, false},
+        LineCase{"RightToLeft", "עברית abc العربية 123", DrawnFrom::kPangoBoxes, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The kept subset of the last receipt grows with the next one's characters
@@ -371,9 +377,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReceiptGlyphsTest, SubsetKeptFromTheLastReceiptDrawsTheRightGlyphs) {
   int receipt = 0;
   for (const char* line : {"餛飩 2碗", "鱖魚 餛飩", "餛飩 2碗", "龘 1份", "鱖魚"}) {
-    const ReceiptGlyphSources glyphs =
-        ExpectDrawnAsPangoDrawsIt(line, "kept-" + std::to_string(++receipt));
-    EXPECT_GT(glyphs.document, 0u);
+    const ReceiptPdf pdf = ExpectDrawnAsPangoDrawsIt(line, "kept-" + std::to_string(++receipt));
+    EXPECT_GT(pdf.glyphs.document, 0u);
   }
 }
 
@@ -427,7 +432,7 @@ TEST(ReceiptFontPreparationTest, FontFilePagesLeaveTheProcessOnceItIsPrepared) {
             512);
 
   const ReceiptGlyphSources glyphs =
-      ExpectDrawnAsPangoDrawsIt("宫保鸡丁 龘 2碗  12.00", "after-file-pages-returned");
+      ExpectDrawnAsPangoDrawsIt("宫保鸡丁 龘 2碗  12.00", "after-file-pages-returned").glyphs;
   EXPECT_GT(glyphs.prepared, 0u);
   EXPECT_GT(glyphs.document, 0u);
 }
