@@ -1,12 +1,18 @@
 #include "platform/cups/font_subset.h"
 
 #include <cairo-ft.h>
+#include <hb-subset.h>
 
 #include <utility>
+
+#include "platform/cups/embedded_font.h"
 
 namespace pellomar {
 
 namespace {
+
+using OwnedSubsetInput = std::unique_ptr<hb_subset_input_t, ReleaseWith<hb_subset_input_destroy>>;
+using OwnedSubsetPlan = std::unique_ptr<hb_subset_plan_t, ReleaseWith<hb_subset_plan_destroy>>;
 
 // What a cairo face made from memory needs for as long as cairo keeps the
 // face, which may be longer than we do (its font caches): the font file,
@@ -21,6 +27,24 @@ struct FaceMemory {
 const cairo_user_data_key_t kFaceMemoryKey{};
 
 void ReleaseFaceMemory(void* memory) { delete static_cast<FaceMemory*>(memory); }
+
+// Layout tables are left out: the glyphs are shaped in the full font and
+// drawn by id. Without subroutines the subset is made faster and is no
+// larger for this kind of font; the outlines documents embed are copied
+// from it as they are.
+OwnedSubsetInput SubsetInput(const hb_set_t* glyphs, const hb_set_t* unicodes) {
+  OwnedSubsetInput input(hb_subset_input_create_or_fail());
+  if (!input) return input;
+  hb_set_union(hb_subset_input_glyph_set(input.get()), glyphs);
+  hb_set_union(hb_subset_input_unicode_set(input.get()), unicodes);
+  hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
+  for (const char* table :
+       {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "VORG", "vhea", "vmtx"}) {
+    hb_set_add(dropped, hb_tag_from_string(table, -1));
+  }
+  hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_DESUBROUTINIZE);
+  return input;
+}
 
 // A cairo face of the font file in `file`; null on failure.
 OwnedCairoFontFace CairoFaceOf(OwnedHbBlob file) {
@@ -51,24 +75,8 @@ OwnedCairoFontFace CairoFaceOf(OwnedHbBlob file) {
 
 }  // namespace
 
-// Without subroutines the subset is made faster and is no larger for this
-// kind of font.
-OwnedSubsetInput GlyphSubsetInput(const hb_set_t* glyphs, const hb_set_t* unicodes) {
-  OwnedSubsetInput input(hb_subset_input_create_or_fail());
-  if (!input) return input;
-  hb_set_union(hb_subset_input_glyph_set(input.get()), glyphs);
-  hb_set_union(hb_subset_input_unicode_set(input.get()), unicodes);
-  hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
-  for (const char* table :
-       {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "VORG", "vhea", "vmtx"}) {
-    hb_set_add(dropped, hb_tag_from_string(table, -1));
-  }
-  hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_DESUBROUTINIZE);
-  return input;
-}
-
 OwnedHbFace SameIdsFace(hb_face_t* source, const hb_set_t* glyphs, const hb_set_t* unicodes) {
-  OwnedSubsetInput input = GlyphSubsetInput(glyphs, unicodes);
+  OwnedSubsetInput input = SubsetInput(glyphs, unicodes);
   if (!input) return nullptr;
   hb_subset_input_set_flags(input.get(),
                             HB_SUBSET_FLAGS_DESUBROUTINIZE | HB_SUBSET_FLAGS_RETAIN_GIDS);
@@ -82,13 +90,18 @@ OwnedHbFace SameIdsFace(hb_face_t* source, const hb_set_t* glyphs, const hb_set_
 
 std::optional<SubsetFont> SubsetFont::Make(hb_face_t* source, const hb_set_t* glyphs,
                                            const hb_set_t* unicodes) {
-  OwnedSubsetInput input = GlyphSubsetInput(glyphs, unicodes);
+  OwnedSubsetInput input = SubsetInput(glyphs, unicodes);
   if (!input) return std::nullopt;
   OwnedSubsetPlan plan(hb_subset_plan_create_or_fail(source, input.get()));
   if (!plan) return std::nullopt;
-  OwnedHbFace subset(hb_subset_plan_execute_or_fail(plan.get()));
-  if (!subset) return std::nullopt;
-  OwnedCairoFontFace face = CairoFaceOf(OwnedHbBlob(hb_face_reference_blob(subset.get())));
+  OwnedHbBlob file;
+  {
+    // The subset as one font file; its tables are dropped with it.
+    OwnedHbFace subset(hb_subset_plan_execute_or_fail(plan.get()));
+    if (!subset) return std::nullopt;
+    file.reset(hb_face_reference_blob(subset.get()));
+  }
+  OwnedCairoFontFace face = CairoFaceOf(OwnedHbBlob(hb_blob_reference(file.get())));
   if (!face) return std::nullopt;
 
   const hb_map_t* subset_id = hb_subset_plan_old_to_new_glyph_mapping(plan.get());
@@ -105,9 +118,13 @@ std::optional<SubsetFont> SubsetFont::Make(hb_face_t* source, const hb_set_t* gl
   if (!hb_set_allocation_successful(held.get()) || !hb_set_allocation_successful(mapped.get())) {
     return std::nullopt;
   }
-  // Ready for the cuts each document makes from it.
-  OwnedHbFace cut_from(hb_subset_preprocess(subset.get()));
-  return SubsetFont(std::move(face), std::move(cut_from), std::move(ids), std::move(held),
+  // Read now, from the file the cairo face reads, so that each document's
+  // cut only copies outlines.
+  OwnedHbFace file_face(hb_face_create(file.get(), 0));
+  std::optional<EmbeddedFontSource> outlines = EmbeddedFontSource::Read(file_face.get());
+  std::shared_ptr<const EmbeddedFontSource> kept_outlines;
+  if (outlines) kept_outlines = std::make_shared<const EmbeddedFontSource>(std::move(*outlines));
+  return SubsetFont(std::move(face), std::move(kept_outlines), std::move(ids), std::move(held),
                     std::move(mapped));
 }
 

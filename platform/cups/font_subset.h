@@ -6,7 +6,6 @@
 
 #include <cairo.h>
 #include <ft2build.h>
-#include <hb-subset.h>
 #include <hb.h>
 #include FT_FREETYPE_H
 
@@ -28,18 +27,13 @@ using OwnedHbFace = std::unique_ptr<hb_face_t, ReleaseWith<hb_face_destroy>>;
 using OwnedCairoFontFace = std::unique_ptr<cairo_font_face_t, ReleaseWith<cairo_font_face_destroy>>;
 using OwnedScaledFont =
     std::unique_ptr<cairo_scaled_font_t, ReleaseWith<cairo_scaled_font_destroy>>;
-using OwnedSubsetInput = std::unique_ptr<hb_subset_input_t, ReleaseWith<hb_subset_input_destroy>>;
-using OwnedSubsetPlan = std::unique_ptr<hb_subset_plan_t, ReleaseWith<hb_subset_plan_destroy>>;
-
-// What a subset of `glyphs` with a character map for `unicodes` is cut
-// with: without layout tables (the glyphs are shaped in the full font and
-// drawn by id) and without subroutines. Null when it cannot be had.
-OwnedSubsetInput GlyphSubsetInput(const hb_set_t* glyphs, const hb_set_t* unicodes);
 
 // A face of `source` with only `glyphs`, each under its own id, and a
 // character map for `unicodes`: a small source to cut subsets from, whose
 // ids are still the full font's. Null when it cannot be made.
 OwnedHbFace SameIdsFace(hb_face_t* source, const hb_set_t* glyphs, const hb_set_t* unicodes);
+
+class EmbeddedFontSource;
 
 class SubsetFont {
  public:
@@ -51,8 +45,9 @@ class SubsetFont {
                                         const hb_set_t* unicodes);
 
   cairo_font_face_t* face() const { return face_.get(); }
-  // The subset as HarfBuzz reads it, under the subset's ids.
-  hb_face_t* hb_face() const { return hb_face_.get(); }
+  // Its outlines, read for cutting the font programs documents embed; null
+  // when they cannot be read so.
+  const EmbeddedFontSource* outlines() const { return outlines_.get(); }
   // The subset's id of a glyph of the full font, or kMissing.
   uint32_t Find(uint32_t glyph) const {
     return glyph < subset_ids_.size() ? subset_ids_[glyph] : kMissing;
@@ -63,16 +58,16 @@ class SubsetFont {
   const hb_set_t* unicodes() const { return unicodes_.get(); }
 
  private:
-  SubsetFont(OwnedCairoFontFace face, OwnedHbFace hb_face, std::vector<uint32_t> subset_ids,
-             OwnedHbSet glyphs, OwnedHbSet unicodes)
+  SubsetFont(OwnedCairoFontFace face, std::shared_ptr<const EmbeddedFontSource> outlines,
+             std::vector<uint32_t> subset_ids, OwnedHbSet glyphs, OwnedHbSet unicodes)
       : face_(std::move(face)),
-        hb_face_(std::move(hb_face)),
+        outlines_(std::move(outlines)),
         subset_ids_(std::move(subset_ids)),
         glyphs_(std::move(glyphs)),
         unicodes_(std::move(unicodes)) {}
 
   OwnedCairoFontFace face_;
-  OwnedHbFace hb_face_;
+  std::shared_ptr<const EmbeddedFontSource> outlines_;
   std::vector<uint32_t> subset_ids_;  // indexed by the full font's id
   OwnedHbSet glyphs_;
   OwnedHbSet unicodes_;

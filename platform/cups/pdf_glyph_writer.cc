@@ -159,16 +159,24 @@ void PdfGlyphWriter::NewPage() {
 }
 
 void PdfGlyphWriter::ShowGlyph(std::size_t font, double size, uint16_t cid, int width, double x,
-                               double y) {
+                               double y, std::u16string_view actual_text) {
   if (!in_page_) NewPage();
   if (!in_text_) {
     content_ += "BT\n";
     in_text_ = true;
   }
+  // A glyph that shows other text here than its font maps it to is shown
+  // alone, in a span that says what it shows.
+  if (!actual_text.empty()) {
+    EndRun();
+    content_ += "/Span << /ActualText <feff";
+    for (char16_t unit : actual_text) AppendHex16(content_, unit);
+    content_ += "> >> BDC\n";
+  }
   const double baseline = height_ - y;
   if (!in_run_ || font != run_font_ || size != run_size_ ||
       std::abs(baseline - run_y_) > kSamePlace) {
-    if (in_run_) content_ += ">]TJ\n";
+    EndRun();
     if (font != run_font_ || size != run_size_) {
       content_ += "/F";
       AppendInteger(content_, static_cast<long long>(font));
@@ -197,12 +205,21 @@ void PdfGlyphWriter::ShowGlyph(std::size_t font, double size, uint16_t cid, int 
   }
   AppendHex16(content_, cid);
   run_next_x_ += width * size / 1000;
+  if (!actual_text.empty()) {
+    EndRun();
+    content_ += "EMC\n";
+  }
+}
+
+void PdfGlyphWriter::EndRun() {
+  if (in_run_) content_ += ">]TJ\n";
+  in_run_ = false;
 }
 
 void PdfGlyphWriter::EndText() {
-  if (in_run_) content_ += ">]TJ\n";
+  EndRun();
   if (in_text_) content_ += "ET\n";
-  in_run_ = in_text_ = false;
+  in_text_ = false;
   run_font_ = SIZE_MAX;  // a new text object sets its font again
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cups/embedded_font.h"
@@ -29,13 +30,16 @@ class PdfGlyphWriter {
   void NewPage();
   // The glyph of CID `cid` and advance `width` (thousandths of the em) of
   // font `font` (an index into Finish's fonts) at `size` points, its origin
-  // at (x, y) points from the page's top left corner.
-  void ShowGlyph(std::size_t font, double size, uint16_t cid, int width, double x, double y);
+  // at (x, y) points from the page's top left corner. `actual_text`, when
+  // given, is what the glyph shows here in place of its font's text for it.
+  void ShowGlyph(std::size_t font, double size, uint16_t cid, int width, double x, double y,
+                 std::u16string_view actual_text = {});
   // The whole file, `fonts` being those the glyphs were shown in; none when
   // it could not be written (no memory to compress it in).
   std::optional<std::string> Finish(const std::vector<Font>& fonts);
 
  private:
+  void EndRun();
   void EndText();
   void EndPage();
   std::size_t NewObject();

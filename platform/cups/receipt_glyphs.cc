@@ -5,6 +5,8 @@
 #include <climits>
 #include <utility>
 
+#include "base/text.h"
+#include "platform/cups/embedded_font.h"
 #include "platform/cups/pdf_glyph_writer.h"
 #include "platform/cups/receipt_font.h"
 
@@ -345,7 +347,8 @@ struct DirectSource {
   std::vector<uint16_t> cids;
   std::vector<int> widths;
 
-  // False when `id` already shows another character.
+  // False when `id` already shows another character: the font's text for
+  // it is the first character it showed.
   bool Show(uint32_t id, gunichar character) {
     if (id >= shows.size()) shows.resize(id + 1, 0);
     if (shows[id] != 0 && shows[id] != character) return false;
@@ -372,7 +375,9 @@ std::optional<std::string> ReceiptGlyphs::WriteDirect(double width, double heigh
   };
 
   // Every cluster one glyph of the subset its piece is in, showing one
-  // character; a glyph shows the same one throughout.
+  // character. A glyph that shows one character here and another there
+  // (a space for U+0020 and U+202F) says so where it shows the other.
+  std::unordered_map<std::size_t, std::u16string> other_texts;  // by glyph in glyphs_
   for (const Piece& piece : pieces_) {
     if (piece.kind != PieceKind::kText || piece.backward) return std::nullopt;
     DirectSource& source = source_of(piece);
@@ -384,8 +389,9 @@ std::optional<std::string> ReceiptGlyphs::WriteDirect(double width, double heigh
       const char* character = text_.data() + text;
       if (g_utf8_next_char(character) - character != cluster.num_bytes) return std::nullopt;
       const uint32_t id = source.subset->Find(static_cast<uint32_t>(glyphs_[glyph].index));
-      if (id == SubsetFont::kMissing || !source.Show(id, g_utf8_get_char(character))) {
-        return std::nullopt;
+      if (id == SubsetFont::kMissing) return std::nullopt;
+      if (!source.Show(id, g_utf8_get_char(character))) {
+        other_texts[glyph] = Utf8ToUtf16(std::string_view(character, cluster.num_bytes));
       }
       ++glyph;
       text += static_cast<std::size_t>(cluster.num_bytes);
@@ -400,7 +406,9 @@ std::optional<std::string> ReceiptGlyphs::WriteDirect(double width, double heigh
       if (source.shows[id] != 0) ids.push_back(id);
     }
     if (ids.empty()) continue;
-    std::optional<EmbeddedFont> program = CutEmbeddedFont(source.subset->hb_face(), ids);
+    const EmbeddedFontSource* outlines = source.subset->outlines();
+    std::optional<EmbeddedFont> program;
+    if (outlines != nullptr) program = outlines->Cut(ids);
     if (!program) return std::nullopt;
     PdfGlyphWriter::Font font{.program = std::move(*program), .texts = {}};
     source.cids.assign(source.shows.size(), 0);
@@ -408,15 +416,9 @@ std::optional<std::string> ReceiptGlyphs::WriteDirect(double width, double heigh
     for (std::size_t i = 0; i < ids.size(); ++i) {
       source.cids[ids[i]] = font.program.cids[i];
       source.widths[ids[i]] = font.program.widths[i];
-      std::u16string text;
-      const gunichar character = source.shows[ids[i]];
-      if (character > 0xFFFF) {
-        text += static_cast<char16_t>(0xD800 + ((character - 0x10000) >> 10));
-        text += static_cast<char16_t>(0xDC00 + ((character - 0x10000) & 0x3FF));
-      } else {
-        text += static_cast<char16_t>(character);
-      }
-      font.texts.push_back(std::move(text));
+      char utf8[6];
+      const int length = g_unichar_to_utf8(source.shows[ids[i]], utf8);
+      font.texts.push_back(Utf8ToUtf16(std::string_view(utf8, static_cast<std::size_t>(length))));
     }
     source.font = fonts.size();
     fonts.push_back(std::move(font));
@@ -434,8 +436,12 @@ std::optional<std::string> ReceiptGlyphs::WriteDirect(double width, double heigh
         for (std::size_t g = piece.glyph_begin; g < piece.glyph_end; ++g) {
           const cairo_glyph_t& glyph = glyphs_[g];
           const uint32_t id = source.subset->Find(static_cast<uint32_t>(glyph.index));
+          const auto other_text = other_texts.find(g);
           writer.ShowGlyph(source.font, sizes[piece.font], source.cids[id], source.widths[id],
-                           at.x + glyph.x, at.y + glyph.y);
+                           at.x + glyph.x, at.y + glyph.y,
+                           other_text == other_texts.end()
+                               ? std::u16string_view()
+                               : std::u16string_view(other_text->second));
         }
         (&source == &sources[0] ? drawn.prepared : drawn.document) +=
             piece.glyph_end - piece.glyph_begin;

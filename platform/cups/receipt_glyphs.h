@@ -54,9 +54,8 @@ class ReceiptGlyphs {
 
   // The whole document, pages of `per_page` lines of `width` x `height`
   // points, written straight to PDF, without cairo: when every glyph is in
-  // the prepared subset or `document` and each shows one character of its
-  // own, left to right. None otherwise; then the lines are drawn with
-  // DrawLines.
+  // the prepared subset or `document` and shows one character, left to
+  // right. None otherwise; then the lines are drawn with DrawLines.
   std::optional<std::string> WriteDirect(double width, double height, std::size_t per_page,
                                          const SubsetFont* document);
 
