@@ -303,7 +303,13 @@ std::optional<EmbeddedFontSource> EmbeddedFontSource::Read(hb_face_t* face) {
   char name[128];
   unsigned int name_length = sizeof name;
   hb_ot_name_get_utf8(face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &name_length, name);
-  source.postscript_name_.assign(name, name_length);
+  // It becomes a PDF name: letters, digits and a few marks only.
+  for (unsigned int i = 0; i < name_length; ++i) {
+    const char c = name[i];
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.';
+    if (plain) source.postscript_name_ += c;
+  }
   if (source.postscript_name_.empty()) source.postscript_name_ = "ReceiptFont";
   return source;
 }
