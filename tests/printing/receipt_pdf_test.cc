@@ -361,6 +361,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"Item", "宫保鸡丁      1份     38.00", DrawnFrom::kPreparedFont, true},
         LineCase{"FullWidth", "①②③ ￥１２３ ℃ №　（大）！", DrawnFrom::kPreparedFont, true},
+        // The PDF's own syntax in a page's text is only text.
+        LineCase{"PdfSyntax", "(a)\\b<c>[d] /e %f endstream", DrawnFrom::kPreparedFont, true},
         // The space's glyph also shows U+202F, as an English time has it.
         LineCase{"NarrowSpace", "时间: 3:52\u202FPM 12:00", DrawnFrom::kPreparedFont, true},
         // A mark and its letter are one cluster; a tab draws nothing.
