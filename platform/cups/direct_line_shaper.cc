@@ -1,6 +1,7 @@
 #include "platform/cups/direct_line_shaper.h"
 
 #include <glib.h>
+#include <hb-ot.h>
 
 #include <array>
 
@@ -54,6 +55,29 @@ bool OnlyLayoutAttributes(const GSList* attributes) {
   }
   return true;
 }
+
+// HarfBuzz shapes by the font's AAT tables when it has them, and kerns by
+// its old 'kern' table when it has no GPOS kerning: lookups of neither show
+// in a shaping plan's GSUB and GPOS lookups.
+bool ShapedOnlyByGsubAndGpos(hb_face_t* face) {
+  for (const char* table : {"morx", "mort", "kerx", "kern", "trak"}) {
+    std::unique_ptr<hb_blob_t, ReleaseWith<hb_blob_destroy>> blob(
+        hb_face_reference_table(face, hb_tag_from_string(table, -1)));
+    if (hb_blob_get_length(blob.get()) != 0) return false;
+  }
+  return true;
+}
+
+hb_script_t HarfBuzzScript(PangoScript script) {
+  return static_cast<hb_script_t>(
+      g_unicode_script_to_iso15924(static_cast<GUnicodeScript>(script)));
+}
+
+hb_language_t HarfBuzzLanguage(PangoLanguage* language) {
+  return hb_language_from_string(pango_language_to_string(language), -1);
+}
+
+constexpr PangoScript kScriptOf[] = {PANGO_SCRIPT_COMMON, PANGO_SCRIPT_LATIN, PANGO_SCRIPT_HAN};
 
 }  // namespace
 
@@ -109,16 +133,23 @@ std::unique_ptr<DirectLineShaper> DirectLineShaper::Make(PangoLayout* layout,
   pango_font_get_features(shaper->font_.get(), features.data(), features.size(), &count);
   shaper->features_.assign(features.begin(), features.begin() + count);
   shaper->buffer_.reset(hb_buffer_create());
+  if (ShapedOnlyByGsubAndGpos(receipt_face)) {
+    shaper->NoteTouchedGlyphs(kCommon, shaper->common_language_);
+    shaper->NoteTouchedGlyphs(kLatin, shaper->latin_language_);
+    shaper->NoteTouchedGlyphs(kHan, shaper->han_language_);
+  }
   return shaper;
 }
 
-bool DirectLineShaper::Shapeable(std::string_view line) const {
+bool DirectLineShaper::Shapeable(std::string_view line) {
   if (!g_utf8_validate(line.data(), static_cast<gssize>(line.size()), nullptr)) return false;
+  nominal_glyphs_.resize(line.size());
   const char* end = line.data() + line.size();
   for (const char* p = line.data(); p < end; p = g_utf8_next_char(p)) {
     const gunichar c = g_utf8_get_char(p);
     hb_codepoint_t glyph = 0;
     if (!IsPlainCharacter(c) || !hb_font_get_nominal_glyph(shaper_, c, &glyph)) return false;
+    nominal_glyphs_[static_cast<std::size_t>(p - line.data())] = glyph;
   }
   return true;
 }
@@ -164,19 +195,41 @@ DirectLineShaper::Run& DirectLineShaper::NextRun() {
 // what the font shows as nothing.
 bool DirectLineShaper::ShapeRun(std::string_view line, std::size_t start, std::size_t end,
                                 PangoScript script, Run& run) {
-  PangoLanguage* language = script == PANGO_SCRIPT_HAN      ? han_language_
-                            : script == PANGO_SCRIPT_LATIN  ? latin_language_
-                            : script == PANGO_SCRIPT_COMMON ? common_language_
-                                                            : nullptr;
-  if (language == nullptr) return false;
+  const ScriptIndex index = script == PANGO_SCRIPT_HAN      ? kHan
+                            : script == PANGO_SCRIPT_LATIN  ? kLatin
+                            : script == PANGO_SCRIPT_COMMON ? kCommon
+                                                            : kScripts;
+  if (index == kScripts) return false;
+  PangoLanguage* language = index == kHan     ? han_language_
+                            : index == kLatin ? latin_language_
+                                              : common_language_;
 
+  PangoGlyphString* glyphs = run.glyphs.get();
+  if (!PlaceUntouched(line, start, end, index, glyphs) &&
+      !ShapeByHarfBuzz(line, start, end, script, language, glyphs)) {
+    return false;
+  }
+
+  PangoItem* item = run.item.get();
+  item->offset = static_cast<int>(start);
+  item->length = static_cast<int>(end - start);
+  item->num_chars = static_cast<int>(g_utf8_strlen(line.data() + start, item->length));
+  item->analysis.level = 0;
+  item->analysis.gravity = PANGO_GRAVITY_SOUTH;
+  item->analysis.flags = 0;
+  item->analysis.script = static_cast<guint8>(script);
+  item->analysis.language = language;
+  return true;
+}
+
+bool DirectLineShaper::ShapeByHarfBuzz(std::string_view line, std::size_t start, std::size_t end,
+                                       PangoScript script, PangoLanguage* language,
+                                       PangoGlyphString* glyphs) {
   hb_buffer_t* buffer = buffer_.get();
   hb_buffer_clear_contents(buffer);
   hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-  hb_buffer_set_script(
-      buffer,
-      static_cast<hb_script_t>(g_unicode_script_to_iso15924(static_cast<GUnicodeScript>(script))));
-  hb_buffer_set_language(buffer, hb_language_from_string(pango_language_to_string(language), -1));
+  hb_buffer_set_script(buffer, HarfBuzzScript(script));
+  hb_buffer_set_language(buffer, HarfBuzzLanguage(language));
   hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
   hb_buffer_set_flags(buffer,
                       static_cast<hb_buffer_flags_t>(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT));
@@ -188,7 +241,6 @@ bool DirectLineShaper::ShapeRun(std::string_view line, std::size_t start, std::s
   unsigned int count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
-  PangoGlyphString* glyphs = run.glyphs.get();
   pango_glyph_string_set_size(glyphs, static_cast<int>(count));
   int last_cluster = -1;
   for (unsigned int i = 0; i < count; ++i) {
@@ -204,16 +256,55 @@ bool DirectLineShaper::ShapeRun(std::string_view line, std::size_t start, std::s
     glyph.attr.is_color = 0;
     last_cluster = cluster;
   }
+  return true;
+}
 
-  PangoItem* item = run.item.get();
-  item->offset = static_cast<int>(start);
-  item->length = static_cast<int>(end - start);
-  item->num_chars = static_cast<int>(g_utf8_strlen(line.data() + start, item->length));
-  item->analysis.level = 0;
-  item->analysis.gravity = PANGO_GRAVITY_SOUTH;
-  item->analysis.flags = 0;
-  item->analysis.script = static_cast<guint8>(script);
-  item->analysis.language = language;
+void DirectLineShaper::NoteTouchedGlyphs(ScriptIndex script, PangoLanguage* language) {
+  hb_face_t* face = hb_font_get_face(shaper_);
+  hb_segment_properties_t properties = HB_SEGMENT_PROPERTIES_DEFAULT;
+  properties.direction = HB_DIRECTION_LTR;
+  properties.script = HarfBuzzScript(kScriptOf[script]);
+  properties.language = HarfBuzzLanguage(language);
+  std::unique_ptr<hb_shape_plan_t, ReleaseWith<hb_shape_plan_destroy>> plan(
+      hb_shape_plan_create_cached(face, &properties, features_.data(),
+                                  static_cast<unsigned int>(features_.size()), nullptr));
+  std::unique_ptr<hb_set_t, ReleaseWith<hb_set_destroy>> touched(hb_set_create());
+  std::unique_ptr<hb_set_t, ReleaseWith<hb_set_destroy>> lookups(hb_set_create());
+  for (hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
+    hb_set_clear(lookups.get());
+    hb_ot_shape_plan_collect_lookups(plan.get(), table, lookups.get());
+    for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups.get(), &lookup);) {
+      hb_ot_layout_lookup_collect_glyphs(face, table, lookup, touched.get(), touched.get(),
+                                         touched.get(), touched.get());
+    }
+  }
+  if (hb_set_allocation_successful(touched.get())) touched_[script] = std::move(touched);
+}
+
+// A run none of whose characters' glyphs any lookup touches, as HarfBuzz
+// would shape it: each character its own glyph and cluster, at the glyph's
+// advance. False, with nothing promised of `glyphs`, for any other run.
+// The glyphs are those Shapeable found for the line.
+bool DirectLineShaper::PlaceUntouched(std::string_view line, std::size_t start, std::size_t end,
+                                      ScriptIndex script, PangoGlyphString* glyphs) const {
+  const hb_set_t* touched = touched_[script].get();
+  if (touched == nullptr) return false;
+  const char* begin = line.data() + start;
+  const char* stop = line.data() + end;
+  pango_glyph_string_set_size(glyphs, static_cast<int>(g_utf8_strlen(begin, stop - begin)));
+  int i = 0;
+  for (const char* p = begin; p < stop; p = g_utf8_next_char(p), ++i) {
+    const hb_codepoint_t id = nominal_glyphs_[static_cast<std::size_t>(p - line.data())];
+    if (id == 0 || hb_set_has(touched, id)) return false;
+    PangoGlyphInfo& glyph = glyphs->glyphs[i];
+    glyph.glyph = id;
+    glyph.geometry.width = hb_font_get_glyph_h_advance(shaper_, id);
+    glyph.geometry.x_offset = 0;
+    glyph.geometry.y_offset = 0;
+    glyph.attr.is_cluster_start = 1;
+    glyph.attr.is_color = 0;
+    glyphs->log_clusters[i] = static_cast<int>(p - begin);
+  }
   return true;
 }
 

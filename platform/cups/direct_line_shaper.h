@@ -47,10 +47,18 @@ class DirectLineShaper {
   struct Run;
   DirectLineShaper() = default;
 
-  bool Shapeable(std::string_view line) const;
+  // The three scripts a line's runs are in.
+  enum ScriptIndex { kCommon, kLatin, kHan, kScripts };
+
+  bool Shapeable(std::string_view line);
   Run& NextRun();
   bool ShapeRun(std::string_view line, std::size_t start, std::size_t end, PangoScript script,
                 Run& run);
+  bool ShapeByHarfBuzz(std::string_view line, std::size_t start, std::size_t end,
+                       PangoScript script, PangoLanguage* language, PangoGlyphString* glyphs);
+  void NoteTouchedGlyphs(ScriptIndex script, PangoLanguage* language);
+  bool PlaceUntouched(std::string_view line, std::size_t start, std::size_t end, ScriptIndex script,
+                      PangoGlyphString* glyphs) const;
 
   GObjectPtr<PangoFont> font_;
   hb_font_t* shaper_ = nullptr;  // Pango's, owned by font_
@@ -58,6 +66,13 @@ class DirectLineShaper {
   PangoLanguage* latin_language_ = nullptr;
   PangoLanguage* han_language_ = nullptr;
   std::vector<hb_feature_t> features_;
+  // By script, every glyph a lookup of its shaping plan reads or writes, in
+  // any role. A run of none of these is its characters' own glyphs at their
+  // own advances, whatever stands around it. Not known (null) when the font
+  // may also be shaped by tables other than GSUB and GPOS.
+  std::unique_ptr<hb_set_t, ReleaseWith<hb_set_destroy>> touched_[kScripts];
+  // The current line's characters' glyphs, by the byte each starts at.
+  std::vector<hb_codepoint_t> nominal_glyphs_;
   int line_x_ = 0;
   int baseline_ = 0;
   std::unique_ptr<hb_buffer_t, ReleaseWith<hb_buffer_destroy>> buffer_;
