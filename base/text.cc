@@ -197,4 +197,9 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
   return out;
 }
 
+void AppendHexCodeUnit(std::string& out, char16_t unit) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(unit >> shift) & 0xf]);
+}
+
 }  // namespace pellomar

@@ -32,5 +32,9 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 // The same conversion, appended to `out`.
 void AppendUtf8AsUtf16(std::u16string& out, std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
+// A 16-bit value (a UTF-16 code unit, a PDF's two-byte character code) as
+// four lowercase hexadecimal digits, as JSON's \u and PDF's hexadecimal
+// strings write it.
+void AppendHexCodeUnit(std::string& out, char16_t unit);
 
 }  // namespace pellomar

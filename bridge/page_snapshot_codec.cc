@@ -352,7 +352,6 @@ class Reader {
 };
 
 void AppendString(std::string& out, std::u16string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   for (char16_t c : text) {
     if (c == u'"' || c == u'\\') {
@@ -362,7 +361,7 @@ void AppendString(std::string& out, std::u16string_view text) {
       out.push_back(static_cast<char>(c));
     } else {
       out += "\\u";
-      for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(c >> shift) & 0xf]);
+      AppendHexCodeUnit(out, c);
     }
   }
   out.push_back('"');

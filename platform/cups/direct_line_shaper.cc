@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <hb-ot.h>
 
+#include <algorithm>
 #include <array>
 
 namespace pellomar {
@@ -61,8 +62,7 @@ bool OnlyLayoutAttributes(const GSList* attributes) {
 // in a shaping plan's GSUB and GPOS lookups.
 bool ShapedOnlyByGsubAndGpos(hb_face_t* face) {
   for (const char* table : {"morx", "mort", "kerx", "kern", "trak"}) {
-    std::unique_ptr<hb_blob_t, ReleaseWith<hb_blob_destroy>> blob(
-        hb_face_reference_table(face, hb_tag_from_string(table, -1)));
+    OwnedHbBlob blob(hb_face_reference_table(face, hb_tag_from_string(table, -1)));
     if (hb_blob_get_length(blob.get()) != 0) return false;
   }
   return true;
@@ -77,9 +77,47 @@ hb_language_t HarfBuzzLanguage(PangoLanguage* language) {
   return hb_language_from_string(pango_language_to_string(language), -1);
 }
 
-constexpr PangoScript kScriptOf[] = {PANGO_SCRIPT_COMMON, PANGO_SCRIPT_LATIN, PANGO_SCRIPT_HAN};
+bool SameFeatures(const std::vector<hb_feature_t>& a, const std::vector<hb_feature_t>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+    return x.tag == y.tag && x.value == y.value && x.start == y.start && x.end == y.end;
+  });
+}
 
 }  // namespace
+
+ShapingLookupGlyphs::ShapingLookupGlyphs(hb_face_t* face)
+    : face_(face), only_gsub_and_gpos_(ShapedOnlyByGsubAndGpos(face)) {}
+
+const hb_set_t* ShapingLookupGlyphs::Touched(hb_script_t script, hb_language_t language,
+                                             const std::vector<hb_feature_t>& features) {
+  if (!only_gsub_and_gpos_) return nullptr;
+  for (const Plan& plan : plans_) {
+    if (plan.script == script && plan.language == language &&
+        SameFeatures(plan.features, features)) {
+      return plan.touched.get();
+    }
+  }
+  hb_segment_properties_t properties = HB_SEGMENT_PROPERTIES_DEFAULT;
+  properties.direction = HB_DIRECTION_LTR;
+  properties.script = script;
+  properties.language = language;
+  std::unique_ptr<hb_shape_plan_t, ReleaseWith<hb_shape_plan_destroy>> plan(
+      hb_shape_plan_create_cached(face_, &properties, features.data(),
+                                  static_cast<unsigned int>(features.size()), nullptr));
+  OwnedHbSet touched(hb_set_create());
+  OwnedHbSet lookups(hb_set_create());
+  for (hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
+    hb_set_clear(lookups.get());
+    hb_ot_shape_plan_collect_lookups(plan.get(), table, lookups.get());
+    for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups.get(), &lookup);) {
+      hb_ot_layout_lookup_collect_glyphs(face_, table, lookup, touched.get(), touched.get(),
+                                         touched.get(), touched.get());
+    }
+  }
+  if (!hb_set_allocation_successful(touched.get())) return nullptr;
+  plans_.push_back({script, language, features, std::move(touched)});
+  return plans_.back().touched.get();
+}
 
 struct DirectLineShaper::Run {
   std::unique_ptr<PangoItem, ReleaseWith<pango_item_free>> item;
@@ -89,20 +127,33 @@ struct DirectLineShaper::Run {
 
 DirectLineShaper::~DirectLineShaper() = default;
 
+DirectLineShaper::ScriptIndex DirectLineShaper::IndexOf(PangoScript script) {
+  switch (script) {
+    case PANGO_SCRIPT_COMMON:
+      return kCommon;
+    case PANGO_SCRIPT_LATIN:
+      return kLatin;
+    case PANGO_SCRIPT_HAN:
+      return kHan;
+    default:
+      return kScripts;
+  }
+}
+
 std::unique_ptr<DirectLineShaper> DirectLineShaper::Make(PangoLayout* layout,
-                                                         hb_face_t* receipt_face) {
+                                                         hb_face_t* receipt_face,
+                                                         ShapingLookupGlyphs& lookups) {
   std::unique_ptr<DirectLineShaper> shaper(new DirectLineShaper());
   // One character of each script; each is one run, in the receipt font,
   // at the same place.
   struct Sample {
     const char* text;
     PangoScript script;
-    PangoLanguage** language;
   };
-  const std::array<Sample, 3> samples = {{
-      {"0", PANGO_SCRIPT_COMMON, &shaper->common_language_},
-      {"a", PANGO_SCRIPT_LATIN, &shaper->latin_language_},
-      {"\xE6\xB1\x89", PANGO_SCRIPT_HAN, &shaper->han_language_},  // 汉
+  const std::array<Sample, kScripts> samples = {{
+      {"0", PANGO_SCRIPT_COMMON},
+      {"a", PANGO_SCRIPT_LATIN},
+      {"\xE6\xB1\x89", PANGO_SCRIPT_HAN},  // 汉
   }};
   for (const Sample& sample : samples) {
     int x = 0, baseline = 0;
@@ -122,7 +173,7 @@ std::unique_ptr<DirectLineShaper> DirectLineShaper::Make(PangoLayout* layout,
                baseline != shaper->baseline_) {
       return nullptr;
     }
-    *sample.language = analysis.language;
+    shaper->languages_[IndexOf(sample.script)] = analysis.language;
   }
   shaper->shaper_ = pango_font_get_hb_font(shaper->font_.get());
   if (shaper->shaper_ == nullptr || hb_font_get_face(shaper->shaper_) != receipt_face) {
@@ -133,10 +184,11 @@ std::unique_ptr<DirectLineShaper> DirectLineShaper::Make(PangoLayout* layout,
   pango_font_get_features(shaper->font_.get(), features.data(), features.size(), &count);
   shaper->features_.assign(features.begin(), features.begin() + count);
   shaper->buffer_.reset(hb_buffer_create());
-  if (ShapedOnlyByGsubAndGpos(receipt_face)) {
-    shaper->NoteTouchedGlyphs(kCommon, shaper->common_language_);
-    shaper->NoteTouchedGlyphs(kLatin, shaper->latin_language_);
-    shaper->NoteTouchedGlyphs(kHan, shaper->han_language_);
+  for (const Sample& sample : samples) {
+    const ScriptIndex index = IndexOf(sample.script);
+    shaper->touched_[index] =
+        lookups.Touched(HarfBuzzScript(sample.script), HarfBuzzLanguage(shaper->languages_[index]),
+                        shaper->features_);
   }
   return shaper;
 }
@@ -195,14 +247,9 @@ DirectLineShaper::Run& DirectLineShaper::NextRun() {
 // what the font shows as nothing.
 bool DirectLineShaper::ShapeRun(std::string_view line, std::size_t start, std::size_t end,
                                 PangoScript script, Run& run) {
-  const ScriptIndex index = script == PANGO_SCRIPT_HAN      ? kHan
-                            : script == PANGO_SCRIPT_LATIN  ? kLatin
-                            : script == PANGO_SCRIPT_COMMON ? kCommon
-                                                            : kScripts;
+  const ScriptIndex index = IndexOf(script);
   if (index == kScripts) return false;
-  PangoLanguage* language = index == kHan     ? han_language_
-                            : index == kLatin ? latin_language_
-                                              : common_language_;
+  PangoLanguage* language = languages_[index];
 
   PangoGlyphString* glyphs = run.glyphs.get();
   if (!PlaceUntouched(line, start, end, index, glyphs) &&
@@ -259,35 +306,13 @@ bool DirectLineShaper::ShapeByHarfBuzz(std::string_view line, std::size_t start,
   return true;
 }
 
-void DirectLineShaper::NoteTouchedGlyphs(ScriptIndex script, PangoLanguage* language) {
-  hb_face_t* face = hb_font_get_face(shaper_);
-  hb_segment_properties_t properties = HB_SEGMENT_PROPERTIES_DEFAULT;
-  properties.direction = HB_DIRECTION_LTR;
-  properties.script = HarfBuzzScript(kScriptOf[script]);
-  properties.language = HarfBuzzLanguage(language);
-  std::unique_ptr<hb_shape_plan_t, ReleaseWith<hb_shape_plan_destroy>> plan(
-      hb_shape_plan_create_cached(face, &properties, features_.data(),
-                                  static_cast<unsigned int>(features_.size()), nullptr));
-  std::unique_ptr<hb_set_t, ReleaseWith<hb_set_destroy>> touched(hb_set_create());
-  std::unique_ptr<hb_set_t, ReleaseWith<hb_set_destroy>> lookups(hb_set_create());
-  for (hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
-    hb_set_clear(lookups.get());
-    hb_ot_shape_plan_collect_lookups(plan.get(), table, lookups.get());
-    for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups.get(), &lookup);) {
-      hb_ot_layout_lookup_collect_glyphs(face, table, lookup, touched.get(), touched.get(),
-                                         touched.get(), touched.get());
-    }
-  }
-  if (hb_set_allocation_successful(touched.get())) touched_[script] = std::move(touched);
-}
-
 // A run none of whose characters' glyphs any lookup touches, as HarfBuzz
 // would shape it: each character its own glyph and cluster, at the glyph's
 // advance. False, with nothing promised of `glyphs`, for any other run.
 // The glyphs are those Shapeable found for the line.
 bool DirectLineShaper::PlaceUntouched(std::string_view line, std::size_t start, std::size_t end,
                                       ScriptIndex script, PangoGlyphString* glyphs) const {
-  const hb_set_t* touched = touched_[script].get();
+  const hb_set_t* touched = touched_[script];
   if (touched == nullptr) return false;
   const char* begin = line.data() + start;
   const char* stop = line.data() + end;

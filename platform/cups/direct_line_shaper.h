@@ -21,12 +21,40 @@
 
 namespace pellomar {
 
+// What the direct shaper learns once of the receipt font: for a script and
+// language, every glyph a GSUB or GPOS lookup of its shaping plan reads or
+// writes, in any role. A run of none of these is its characters' own glyphs
+// at their own advances, whatever stands around it. Kept with the font, as
+// every receipt asks the same.
+class ShapingLookupGlyphs {
+ public:
+  explicit ShapingLookupGlyphs(hb_face_t* face);
+
+  // Null when not known: the font may also be shaped by tables other than
+  // GSUB and GPOS.
+  const hb_set_t* Touched(hb_script_t script, hb_language_t language,
+                          const std::vector<hb_feature_t>& features);
+
+ private:
+  struct Plan {
+    hb_script_t script;
+    hb_language_t language;
+    std::vector<hb_feature_t> features;
+    OwnedHbSet touched;
+  };
+
+  hb_face_t* face_;
+  bool only_gsub_and_gpos_;
+  std::vector<Plan> plans_;
+};
+
 class DirectLineShaper {
  public:
   // Reads from `layout` (the receipt's line layout) what a line gets; none
   // when its lines do not all come in one font, `receipt_face`, left to
-  // right.
-  static std::unique_ptr<DirectLineShaper> Make(PangoLayout* layout, hb_face_t* receipt_face);
+  // right. `lookups` is the font's, and must stay as long as this does.
+  static std::unique_ptr<DirectLineShaper> Make(PangoLayout* layout, hb_face_t* receipt_face,
+                                                ShapingLookupGlyphs& lookups);
 
   DirectLineShaper(const DirectLineShaper&) = delete;
   DirectLineShaper& operator=(const DirectLineShaper&) = delete;
@@ -49,6 +77,7 @@ class DirectLineShaper {
 
   // The three scripts a line's runs are in.
   enum ScriptIndex { kCommon, kLatin, kHan, kScripts };
+  static ScriptIndex IndexOf(PangoScript script);
 
   bool Shapeable(std::string_view line);
   Run& NextRun();
@@ -56,21 +85,14 @@ class DirectLineShaper {
                 Run& run);
   bool ShapeByHarfBuzz(std::string_view line, std::size_t start, std::size_t end,
                        PangoScript script, PangoLanguage* language, PangoGlyphString* glyphs);
-  void NoteTouchedGlyphs(ScriptIndex script, PangoLanguage* language);
   bool PlaceUntouched(std::string_view line, std::size_t start, std::size_t end, ScriptIndex script,
                       PangoGlyphString* glyphs) const;
 
   GObjectPtr<PangoFont> font_;
-  hb_font_t* shaper_ = nullptr;  // Pango's, owned by font_
-  PangoLanguage* common_language_ = nullptr;
-  PangoLanguage* latin_language_ = nullptr;
-  PangoLanguage* han_language_ = nullptr;
+  hb_font_t* shaper_ = nullptr;              // Pango's, owned by font_
+  PangoLanguage* languages_[kScripts] = {};  // each script's, as the layout gives it
   std::vector<hb_feature_t> features_;
-  // By script, every glyph a lookup of its shaping plan reads or writes, in
-  // any role. A run of none of these is its characters' own glyphs at their
-  // own advances, whatever stands around it. Not known (null) when the font
-  // may also be shaped by tables other than GSUB and GPOS.
-  std::unique_ptr<hb_set_t, ReleaseWith<hb_set_destroy>> touched_[kScripts];
+  const hb_set_t* touched_[kScripts] = {};  // ShapingLookupGlyphs::Touched's
   // The current line's characters' glyphs, by the byte each starts at.
   std::vector<hb_codepoint_t> nominal_glyphs_;
   int line_x_ = 0;

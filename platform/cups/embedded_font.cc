@@ -9,8 +9,6 @@ namespace pellomar {
 
 namespace {
 
-using OwnedHbFont = std::unique_ptr<hb_font_t, ReleaseWith<hb_font_destroy>>;
-
 // DICT operators (two-byte ones as 1200 + their second byte).
 constexpr int kCharset = 15, kCharStrings = 17, kPrivate = 18, kSubrs = 19;
 constexpr int kCharstringType = 1206, kRos = 1230, kFdArray = 1236, kFdSelect = 1237;

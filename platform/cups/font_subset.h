@@ -5,9 +5,7 @@
 #pragma once
 
 #include <cairo.h>
-#include <ft2build.h>
 #include <hb.h>
-#include FT_FREETYPE_H
 
 #include <cstdint>
 #include <memory>
@@ -16,14 +14,10 @@
 #include <vector>
 
 #include "base/release_with.h"
+#include "platform/cups/owned_handles.h"
 
 namespace pellomar {
 
-using OwnedHbBlob = std::unique_ptr<hb_blob_t, ReleaseWith<hb_blob_destroy>>;
-using OwnedFtLibrary = std::unique_ptr<FT_LibraryRec_, ReleaseWith<FT_Done_FreeType>>;
-using OwnedFtFace = std::unique_ptr<FT_FaceRec_, ReleaseWith<FT_Done_Face>>;
-using OwnedHbSet = std::unique_ptr<hb_set_t, ReleaseWith<hb_set_destroy>>;
-using OwnedHbFace = std::unique_ptr<hb_face_t, ReleaseWith<hb_face_destroy>>;
 using OwnedCairoFontFace = std::unique_ptr<cairo_font_face_t, ReleaseWith<cairo_font_face_destroy>>;
 using OwnedScaledFont =
     std::unique_ptr<cairo_scaled_font_t, ReleaseWith<cairo_scaled_font_destroy>>;

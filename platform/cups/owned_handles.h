@@ -1,11 +1,15 @@
-// Owning pointers for the CUPS, cairo and Pango handles of this folder, each
+// Owning pointers for the CUPS, cairo, Pango, HarfBuzz and FreeType handles of
+// this folder, each
 // released by its own library's function, once (GObjects are GObjectPtr).
 #pragma once
 
 #include <cairo.h>
 #include <cups/cups.h>
+#include <ft2build.h>
 #include <glib-object.h>
+#include <hb.h>
 #include <pango/pango.h>
+#include FT_FREETYPE_H
 
 #include <memory>
 #include <string>
@@ -50,5 +54,12 @@ using OwnedFontDescription =
     std::unique_ptr<PangoFontDescription, ReleaseWith<pango_font_description_free>>;
 using OwnedFontMetrics = std::unique_ptr<PangoFontMetrics, ReleaseWith<pango_font_metrics_unref>>;
 using OwnedAttrList = std::unique_ptr<PangoAttrList, ReleaseWith<pango_attr_list_unref>>;
+
+using OwnedHbBlob = std::unique_ptr<hb_blob_t, ReleaseWith<hb_blob_destroy>>;
+using OwnedHbFace = std::unique_ptr<hb_face_t, ReleaseWith<hb_face_destroy>>;
+using OwnedHbFont = std::unique_ptr<hb_font_t, ReleaseWith<hb_font_destroy>>;
+using OwnedHbSet = std::unique_ptr<hb_set_t, ReleaseWith<hb_set_destroy>>;
+using OwnedFtLibrary = std::unique_ptr<FT_LibraryRec_, ReleaseWith<FT_Done_FreeType>>;
+using OwnedFtFace = std::unique_ptr<FT_FaceRec_, ReleaseWith<FT_Done_Face>>;
 
 }  // namespace pellomar

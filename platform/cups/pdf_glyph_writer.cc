@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <numeric>
 
+#include "base/text.h"
+
 namespace pellomar {
 
 namespace {
@@ -45,12 +47,8 @@ void AppendInteger(std::string& out, long long value) {
   out.append(buffer, error == std::errc() ? end : buffer);
 }
 
-void AppendHex16(std::string& out, unsigned int value) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  out += kDigits[(value >> 12) & 0xF];
-  out += kDigits[(value >> 8) & 0xF];
-  out += kDigits[(value >> 4) & 0xF];
-  out += kDigits[value & 0xF];
+void AppendHexText(std::string& out, std::u16string_view text) {
+  for (char16_t unit : text) AppendHexCodeUnit(out, unit);
 }
 
 // Receipts are small and repetitive: the fastest level, with a window and
@@ -104,9 +102,9 @@ std::string ToUnicodeCMap(const PdfGlyphWriter::Font& font) {
     cmap += " beginbfchar\n";
     for (std::size_t i = first; i < end; ++i) {
       cmap += '<';
-      AppendHex16(cmap, font.program.cids[order[i]]);
+      AppendHexCodeUnit(cmap, font.program.cids[order[i]]);
       cmap += "> <";
-      for (char16_t unit : font.texts[order[i]]) AppendHex16(cmap, unit);
+      AppendHexText(cmap, font.texts[order[i]]);
       cmap += ">\n";
     }
     cmap += "endbfchar\n";
@@ -170,7 +168,7 @@ void PdfGlyphWriter::ShowGlyph(std::size_t font, double size, uint16_t cid, int 
   if (!actual_text.empty()) {
     EndRun();
     content_ += "/Span << /ActualText <feff";
-    for (char16_t unit : actual_text) AppendHex16(content_, unit);
+    AppendHexText(content_, actual_text);
     content_ += "> >> BDC\n";
   }
   const double baseline = height_ - y;
@@ -203,7 +201,7 @@ void PdfGlyphWriter::ShowGlyph(std::size_t font, double size, uint16_t cid, int 
     content_ += '<';
     run_next_x_ -= static_cast<double>(move) * size / 1000;
   }
-  AppendHex16(content_, cid);
+  AppendHexCodeUnit(content_, cid);
   run_next_x_ += width * size / 1000;
   if (!actual_text.empty()) {
     EndRun();

@@ -197,6 +197,7 @@ ReceiptFont* UseReceiptFont(std::string* error) {
   }
   font->column_advance_per_point_ = *advance;
   font->face_.reset(hb_face_reference(face));
+  font->shaping_lookups_.emplace(face);
   font->font_ = std::move(receipt_font);
   font->file_ = FontFileOf(font->font_.get());
 

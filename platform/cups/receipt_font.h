@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/cups/direct_line_shaper.h"
 #include "platform/cups/font_subset.h"
 #include "platform/cups/owned_handles.h"
 
@@ -33,6 +34,8 @@ class ReceiptFont {
   double column_advance_per_point() const { return column_advance_per_point_; }
   // The whole font, as Pango shapes in it.
   hb_face_t* face() const { return face_.get(); }
+  // What the direct shaper has learnt of the font's shaping plans.
+  ShapingLookupGlyphs& shaping_lookups() { return *shaping_lookups_; }
   // Null when the subset could not be made: then every glyph is drawn from
   // a document's own subset.
   const SubsetFont* prepared() const { return prepared_ ? &*prepared_ : nullptr; }
@@ -58,6 +61,7 @@ class ReceiptFont {
   GObjectPtr<PangoFont> font_;  // at the size measured in
   FontFile file_;
   OwnedHbFace face_;
+  std::optional<ShapingLookupGlyphs> shaping_lookups_;
   std::optional<SubsetFont> prepared_;
   // GB 2312's second level, under the full font's ids, to cut documents'
   // subsets from; null when it could not be made.

@@ -338,20 +338,21 @@ double UprightSize(PangoFont* font) {
   return upright && plain && matrix.xx > 0 ? matrix.xx : 0;
 }
 
-// One subset as the direct writer uses it: the character each of its glyphs
-// shows (by the subset's id; zero for none), then what the PDF shows it by.
+// One subset as the direct writer uses it: the character (UTF-8) each of
+// its glyphs shows, by the subset's id, empty for none; then what the PDF
+// shows it by.
 struct DirectSource {
   const SubsetFont* subset = nullptr;
-  std::vector<gunichar> shows;
+  std::vector<std::string_view> shows;
   std::size_t font = 0;  // in the writer's fonts
   std::vector<uint16_t> cids;
   std::vector<int> widths;
 
   // False when `id` already shows another character: the font's text for
   // it is the first character it showed.
-  bool Show(uint32_t id, gunichar character) {
-    if (id >= shows.size()) shows.resize(id + 1, 0);
-    if (shows[id] != 0 && shows[id] != character) return false;
+  bool Show(uint32_t id, std::string_view character) {
+    if (id >= shows.size()) shows.resize(id + 1);
+    if (!shows[id].empty() && shows[id] != character) return false;
     shows[id] = character;
     return true;
   }
@@ -386,13 +387,14 @@ std::optional<std::string> ReceiptGlyphs::WriteDirect(double width, double heigh
     for (std::size_t c = piece.cluster_begin; c < piece.cluster_end; ++c) {
       const cairo_text_cluster_t& cluster = clusters_[c];
       if (cluster.num_glyphs != 1 || source.subset == nullptr) return std::nullopt;
-      const char* character = text_.data() + text;
-      if (g_utf8_next_char(character) - character != cluster.num_bytes) return std::nullopt;
+      const std::string_view character(text_.data() + text, cluster.num_bytes);
+      if (character.empty() ||
+          g_utf8_next_char(character.data()) != character.data() + character.size()) {
+        return std::nullopt;
+      }
       const uint32_t id = source.subset->Find(static_cast<uint32_t>(glyphs_[glyph].index));
       if (id == SubsetFont::kMissing) return std::nullopt;
-      if (!source.Show(id, g_utf8_get_char(character))) {
-        other_texts[glyph] = Utf8ToUtf16(std::string_view(character, cluster.num_bytes));
-      }
+      if (!source.Show(id, character)) other_texts[glyph] = Utf8ToUtf16(character);
       ++glyph;
       text += static_cast<std::size_t>(cluster.num_bytes);
     }
@@ -403,7 +405,7 @@ std::optional<std::string> ReceiptGlyphs::WriteDirect(double width, double heigh
   for (DirectSource& source : sources) {
     std::vector<uint32_t> ids;
     for (uint32_t id = 0; id < source.shows.size(); ++id) {
-      if (source.shows[id] != 0) ids.push_back(id);
+      if (!source.shows[id].empty()) ids.push_back(id);
     }
     if (ids.empty()) continue;
     const EmbeddedFontSource* outlines = source.subset->outlines();
@@ -416,9 +418,7 @@ std::optional<std::string> ReceiptGlyphs::WriteDirect(double width, double heigh
     for (std::size_t i = 0; i < ids.size(); ++i) {
       source.cids[ids[i]] = font.program.cids[i];
       source.widths[ids[i]] = font.program.widths[i];
-      char utf8[6];
-      const int length = g_unichar_to_utf8(source.shows[ids[i]], utf8);
-      font.texts.push_back(Utf8ToUtf16(std::string_view(utf8, static_cast<std::size_t>(length))));
+      font.texts.push_back(Utf8ToUtf16(source.shows[ids[i]]));
     }
     source.font = fonts.size();
     fonts.push_back(std::move(font));

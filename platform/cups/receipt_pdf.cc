@@ -80,7 +80,7 @@ ReceiptPdf RenderReceiptPdf(const std::vector<std::string>& lines,
   // prepared subset lacks are known, and put in one subset, first. A line
   // repeated (a rule, an item ordered again) is laid out once.
   std::unique_ptr<DirectLineShaper> direct =
-      DirectLineShaper::Make(layout.get(), receipt_font->face());
+      DirectLineShaper::Make(layout.get(), receipt_font->face(), receipt_font->shaping_lookups());
   ReceiptGlyphs glyphs(receipt_font->face(), receipt_font->prepared(), direct.get());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     glyphs.AddLine(layout.get(), lines[i], page.left, page.top + (i % per_page) * line_height);

@@ -51,7 +51,7 @@ class DirectLineShaperTest : public ::testing::TestWithParam<const char*> {
     context_ = MakeUnhintedContext(font->font_map(), cr_.get());
     pango_context_set_language(context_.get(), pango_language_from_string(GetParam()));
     layout_ = MakeLineLayout(context_.get(), *ReceiptFontDescription(7.3));
-    shaper_ = DirectLineShaper::Make(layout_.get(), face_);
+    shaper_ = DirectLineShaper::Make(layout_.get(), face_, font->shaping_lookups());
     ASSERT_NE(shaper_, nullptr);
   }
 

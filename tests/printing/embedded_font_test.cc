@@ -18,8 +18,6 @@
 namespace pellomar {
 namespace {
 
-using OwnedHbFont = std::unique_ptr<hb_font_t, ReleaseWith<hb_font_destroy>>;
-
 struct FreeTypeFace {
   OwnedFtLibrary library;
   OwnedFtFace face;
