@@ -40,7 +40,7 @@ Failure OnDocumentComplete(std::u16string_view url, const DispatchContext& conte
   const DocumentSnapshot* top = context.pane.Document();
   if (top == nullptr) return CommandFailure(u"页面不可读", "no top-level document");
 
-  const DocumentSnapshot* middle = top->Frame(u"middleFrame");
+  const DocumentSnapshot* middle = top->Frame(std::u16string(kCommandFrame));
   if (middle == nullptr) {
     return CommandFailure(u"页面缺少 middleFrame", "no readable frame \"middleFrame\"");
   }

@@ -2,6 +2,7 @@
 // text of the frame "middleFrame", and the two commands.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,14 @@ class Clock;
 struct LoginProfile;
 
 inline constexpr std::u16string_view kPrintPageMarker = u"member/main/print.asp";
+
+// The frame of the top-level document whose body holds the command text.
+inline constexpr std::u16string_view kCommandFrame = u"middleFrame";
+
+// The only body markup the program reads: that of these frames of the
+// top-level document. The page model carries no other document's body, the
+// largest part of a page's model (1 MB for an order of 10,000 items).
+inline constexpr std::array kFramesWithBodyRead = {kCommandFrame};
 
 // Whether a completion of the document at url is meant for the program: the
 // marker is found in the address lower-cased in the user's locale.

@@ -25,8 +25,10 @@ struct InputSnapshot {
 using OriginLineage = std::vector<std::optional<std::u16string>>;
 
 struct DocumentSnapshot {
-  std::u16string url;                       // the document's address
-  std::optional<std::u16string> body_html;  // body.innerHTML; absent without a body
+  std::u16string url;  // the document's address
+  // body.innerHTML; absent without a body, and for a document whose body
+  // the program does not read (kFramesWithBodyRead).
+  std::optional<std::u16string> body_html;
   // getElementById(id).value for the ids of elements that have a value,
   // first element in document order when an id is used twice.
   std::map<std::u16string, std::u16string> values_by_id;

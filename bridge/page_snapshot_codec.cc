@@ -440,4 +440,10 @@ std::string EncodeCompletion(const CompletionMessage& message) {
   return out;
 }
 
+std::string JsonString(std::u16string_view text) {
+  std::string out;
+  AppendString(out, text);
+  return out;
+}
+
 }  // namespace pellomar

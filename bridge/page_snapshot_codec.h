@@ -23,11 +23,11 @@
 namespace pellomar {
 
 struct CompletionMessage {
-  std::u16string url;                   // the document that completed
+  std::u16string url;  // the document that completed
   // Absent when the top document was unreadable, or when the address is no
   // print page (the page script captures the model only for those).
   std::optional<DocumentSnapshot> top;
-  OriginLineage origins;                // of it and the documents above it
+  OriginLineage origins;  // of it and the documents above it
   bool operator==(const CompletionMessage&) const = default;
 };
 
@@ -40,5 +40,8 @@ inline constexpr std::size_t kMaxLineage = 64;
 std::optional<CompletionMessage> DecodeCompletion(std::string_view json);
 
 std::string EncodeCompletion(const CompletionMessage& message);
+
+// text as a JSON string, every code unit outside printable ASCII escaped.
+std::string JsonString(std::u16string_view text);
 
 }  // namespace pellomar

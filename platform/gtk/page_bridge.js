@@ -53,12 +53,19 @@
     return index === count ? set : null;
   };
 
+  // The program reads the body markup only of these frames of the top-level
+  // document (defined before this script by the window); should that list be
+  // missing, every body is captured.
+  const bodiesRead = globalThis.__pellomarFramesWithBodyRead;
+  const readsBody = (depth, name) =>
+    !Array.isArray(bodiesRead) || (depth === 1 && bodiesRead.includes(name));
+
   // Reads one document's model and those of its named frames. Nothing of
   // the page runs meanwhile; the inputs are noted in pending for their Tags.
-  const capture = (doc, depth, pending) => {
+  const capture = (doc, depth, name, pending) => {
     const snapshot = {
       url: String(doc.URL),
-      body: doc.body ? String(doc.body.innerHTML) : null,
+      body: doc.body && readsBody(depth, name) ? String(doc.body.innerHTML) : null,
       values: [],
       inputs: [],
       frames: [],
@@ -102,7 +109,7 @@
         child = frame.contentDocument;
       } catch (e) {
       }
-      if (child) snapshot.frames.push([name, capture(child, depth + 1, pending)]);
+      if (child) snapshot.frames.push([name, capture(child, depth + 1, name, pending)]);
     }
     return snapshot;
   };
@@ -179,7 +186,7 @@
     if (wantsModel(url)) {
       const pending = [];
       try {
-        top = capture(window.top.document, 0, pending);
+        top = capture(window.top.document, 0, null, pending);
         fillMirroredTags(pending);
       } catch (e) {
         top = null;  // the top-level document is from another origin

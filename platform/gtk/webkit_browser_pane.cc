@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "base/text.h"
+#include "bridge/page_dispatch.h"
+#include "bridge/page_snapshot_codec.h"
 #include "platform/gtk/bridge_extension_directory.h"
 #include "platform/gtk/program_resources.h"
 #include "platform/webprocess/bridge_channel.h"
@@ -23,6 +25,19 @@ void AddUserScript(WebKitUserContentManager* manager, const std::string& source,
                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
+}
+
+// Tells the bridge whose body markup the program reads, so that it captures
+// no other. Defined once per window: it may run again in the same one.
+std::string BodiesReadScript() {
+  std::string names;
+  for (std::u16string_view name : kFramesWithBodyRead) {
+    names += (names.empty() ? "" : ",") + JsonString(name);
+  }
+  return "if (!('__pellomarFramesWithBodyRead' in globalThis)) "
+         "Object.defineProperty(globalThis, '__pellomarFramesWithBodyRead', "
+         "{value: Object.freeze([" +
+         names + "])});";
 }
 
 // The engine loads the bridge's web process half into every web process it
@@ -48,6 +63,7 @@ WebKitBrowserPane::WebKitBrowserPane(Events events)
                 nullptr);
   AddUserScript(manager.get(), ProgramResourceText("/com/pellomar/Pellomar/print_page_address.js"),
                 kBridgeWorldName);
+  AddUserScript(manager.get(), BodiesReadScript(), kBridgeWorldName);
   AddUserScript(manager.get(), ProgramResourceText("/com/pellomar/Pellomar/page_bridge.js"),
                 kBridgeWorldName);
 

@@ -57,7 +57,8 @@ TEST_F(BridgeTest, TopLevelAndEveryFrameCompleteOnceInOrder) {
 }
 
 // A print page's completion, a frame's too, sees the top-level page with its
-// frames as they are at that moment. (Command "3" does nothing.)
+// frames as they are at that moment. Only the command frame's body comes
+// with it: the program reads no other. (Command "3" does nothing.)
 TEST_F(BridgeTest, PrintPageCompletionCarriesTheTopLevelPageWithItsFrames) {
   const std::string command = "/member/main/three.asp?member/main/print.asp";
   service_.SetPage("/member/main/three.asp", BodyPage("3"));
@@ -76,12 +77,17 @@ TEST_F(BridgeTest, PrintPageCompletionCarriesTheTopLevelPageWithItsFrames) {
   const HandledCompletion* print = Find(Url(command));
   ASSERT_TRUE(print->top);
   EXPECT_EQ(print->top->url, Utf8ToUtf16(Url("/member/frames.asp")));
+  EXPECT_FALSE(print->top->body_html);
   ASSERT_NE(print->top->Frame(u"middleFrame"), nullptr);
   EXPECT_EQ(print->top->Frame(u"middleFrame")->body_html, u"3");
-  ASSERT_NE(print->top->Frame(u"mainFrame"), nullptr);
-  const DocumentSnapshot* inner = print->top->Frame(u"mainFrame")->Frame(u"inner");
+  const DocumentSnapshot* main = print->top->Frame(u"mainFrame");
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->url, Utf8ToUtf16(Url("/member/main/framed.asp")));
+  EXPECT_FALSE(main->body_html);
+  const DocumentSnapshot* inner = main->Frame(u"inner");
   ASSERT_NE(inner, nullptr);
-  EXPECT_EQ(inner->body_html, u"<p>inner</p>");
+  EXPECT_EQ(inner->url, Utf8ToUtf16(Url("/member/main/inner.asp")));
+  EXPECT_FALSE(inner->body_html);
   EXPECT_TRUE(printer_.jobs.empty());
   EXPECT_FALSE(client_->notice().visible());
 }
@@ -179,7 +185,8 @@ TEST_F(BridgeTest, PageScriptsCannotForgeOrSuppressCompletions) {
   service_.SetPage(
       "/member/main/forge.asp",
       BodyPage(
-          "<p id=\"reach\">?</p><input type=\"checkbox\" checked Tag=\"real,p,x,1,1\">"
+          "<output id=\"reach\">?</output><input type=\"checkbox\" checked "
+          "Tag=\"real,p,x,1,1\">"
           "<script>"
           "window.addEventListener('load', (e) => e.stopImmediatePropagation(), true);"
           "document.addEventListener('pellomar-tags-request', () => document.dispatchEvent("
@@ -194,7 +201,7 @@ TEST_F(BridgeTest, PageScriptsCannotForgeOrSuppressCompletions) {
           "document.getElementById('reach').textContent = reach;"
           "window.dispatchEvent(new Event('load'));"
           "document.dispatchEvent(new Event('load'));"
-          "</script><p>after the fake load</p>"));
+          "</script><textarea id=\"after\">after the fake load</textarea>"));
   StartClient();
   ASSERT_TRUE(WaitForCompletion(Url("/member/index.asp")));
   LoadAndWait(Url("/member/forge.asp"));
@@ -212,9 +219,10 @@ TEST_F(BridgeTest, PageScriptsCannotForgeOrSuppressCompletions) {
   ASSERT_TRUE(completion->top);
   const DocumentSnapshot* forge = completion->top->Frame(u"mainFrame");
   ASSERT_NE(forge, nullptr);
-  ASSERT_TRUE(forge->body_html);
-  EXPECT_NE(forge->body_html->find(u"after the fake load"), std::u16string::npos);
-  EXPECT_NE(forge->body_html->find(u"unreachable"), std::u16string::npos);
+  ASSERT_NE(forge->ValueOf(u"after"), nullptr);
+  EXPECT_EQ(*forge->ValueOf(u"after"), u"after the fake load");
+  ASSERT_NE(forge->ValueOf(u"reach"), nullptr);
+  EXPECT_EQ(*forge->ValueOf(u"reach"), u"unreachable");
   // A page can answer for its own Tags, which it owns anyway; nothing more.
   ASSERT_EQ(forge->inputs.size(), 1u);
   EXPECT_EQ(forge->inputs[0].tag, u"forged");
