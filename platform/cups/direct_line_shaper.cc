@@ -200,9 +200,19 @@ bool DirectLineShaper::Shapeable(std::string_view line) {
   for (const char* p = line.data(); p < end; p = g_utf8_next_char(p)) {
     const gunichar c = g_utf8_get_char(p);
     hb_codepoint_t glyph = 0;
-    if (!IsPlainCharacter(c) || !hb_font_get_nominal_glyph(shaper_, c, &glyph)) return false;
+    if (!IsPlainCharacter(c) || !NominalGlyph(c, &glyph)) return false;
     nominal_glyphs_[static_cast<std::size_t>(p - line.data())] = glyph;
   }
+  return true;
+}
+
+bool DirectLineShaper::NominalGlyph(gunichar c, hb_codepoint_t* glyph) {
+  FoundGlyph& found = found_glyphs_[c % found_glyphs_.size()];
+  if (found.c != c) {
+    if (!hb_font_get_nominal_glyph(shaper_, c, glyph)) return false;
+    found = {c, *glyph};
+  }
+  *glyph = found.glyph;
   return true;
 }
 

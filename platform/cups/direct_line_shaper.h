@@ -12,6 +12,7 @@
 #include <hb.h>
 #include <pango/pango.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -80,6 +81,7 @@ class DirectLineShaper {
   static ScriptIndex IndexOf(PangoScript script);
 
   bool Shapeable(std::string_view line);
+  bool NominalGlyph(gunichar c, hb_codepoint_t* glyph);
   Run& NextRun();
   bool ShapeRun(std::string_view line, std::size_t start, std::size_t end, PangoScript script,
                 Run& run);
@@ -95,6 +97,14 @@ class DirectLineShaper {
   const hb_set_t* touched_[kScripts] = {};  // ShapingLookupGlyphs::Touched's
   // The current line's characters' glyphs, by the byte each starts at.
   std::vector<hb_codepoint_t> nominal_glyphs_;
+  // Glyphs found before, by the character's low bits: a receipt uses few
+  // characters, and the font's character map is a binary search of
+  // thousands of ranges, the largest part of placing a plain line.
+  struct FoundGlyph {
+    gunichar c = 0xFFFFFFFF;  // no character
+    hb_codepoint_t glyph = 0;
+  };
+  std::array<FoundGlyph, 1024> found_glyphs_{};
   int line_x_ = 0;
   int baseline_ = 0;
   std::unique_ptr<hb_buffer_t, ReleaseWith<hb_buffer_destroy>> buffer_;
