@@ -32,10 +32,7 @@ class Reader {
         return Array([&] {
           if (message.origins.size() == kMaxLineage) return false;
           std::optional<std::u16string> origin;
-          if (!Literal("null")) {
-            origin.emplace();
-            if (!String(*origin)) return false;
-          }
+          if (!OptionalString(origin)) return false;
           message.origins.push_back(std::move(origin));
           return true;
         });
@@ -62,14 +59,7 @@ class Reader {
     if (depth > kMaxFrameDepth) return false;
     return Object([&](std::string_view key) {
       if (key == "url") return String(doc.url);
-      if (key == "body") {
-        if (Literal("null")) {
-          doc.body_html.reset();
-          return true;
-        }
-        doc.body_html.emplace();
-        return String(*doc.body_html);
-      }
+      if (key == "body") return OptionalString(doc.body_html);
       if (key == "values") {
         return Array([&] {
           std::u16string id, value;
@@ -99,20 +89,25 @@ class Reader {
     });
   }
 
+  // [type, checked, tag | null]
   bool Input(InputSnapshot& input) {
-    return Object([&](std::string_view key) {
-      if (key == "type") return String(input.type);
-      if (key == "checked") return Bool(input.checked);
-      if (key == "tag") {
-        if (Literal("null")) {
-          input.tag.reset();
-          return true;
-        }
-        input.tag.emplace();
-        return String(*input.tag);
-      }
-      return SkipValue(0);
-    });
+    SkipSpace();
+    if (!Take('[') || !String(input.type)) return false;
+    SkipSpace();
+    if (!Take(',') || !Bool(input.checked)) return false;
+    SkipSpace();
+    if (!Take(',') || !OptionalString(input.tag)) return false;
+    SkipSpace();
+    return Take(']');
+  }
+
+  bool OptionalString(std::optional<std::u16string>& out) {
+    if (Literal("null")) {
+      out.reset();
+      return true;
+    }
+    out.emplace();
+    return String(*out);
   }
 
   // [name, second]
@@ -394,11 +389,11 @@ void AppendDocument(std::string& out, const DocumentSnapshot& doc) {
   separator = "";
   for (const InputSnapshot& input : doc.inputs) {
     out += separator;
-    out += "{\"type\":";
+    out += "[";
     AppendString(out, input.type);
-    out += input.checked ? ",\"checked\":true,\"tag\":" : ",\"checked\":false,\"tag\":";
+    out += input.checked ? ",true," : ",false,";
     AppendOptionalString(out, input.tag);
-    out += "}";
+    out += "]";
     separator = ",";
   }
   out += "],\"frames\":[";

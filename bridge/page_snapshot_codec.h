@@ -2,10 +2,12 @@
 // JSON text (UTF-8, lone surrogates as \u escapes) of
 //   {"url": s, "origins": [s | null, ...], "top": null | doc}
 //   doc = {"url": s, "body": s | null, "values": [[id, value], ...],
-//          "inputs": [{"type": s, "checked": b, "tag": s | null}, ...],
+//          "inputs": [[type, checked, tag | null], ...],
 //          "frames": [[name, doc], ...]}
 // Pairs are arrays, not objects, so that ids and names such as "__proto__"
-// survive the page side unchanged; the first pair of a name wins.
+// survive the page side unchanged; the first pair of a name wins. An input
+// is an array too: an order's page has thousands, and their keys would be
+// a third of its message.
 //
 // The reader, like the UTF-8/UTF-16 conversion and the serializer unescaping
 // in base/text.h, is our own rather than GLib's or the script engine's: a

@@ -88,11 +88,8 @@
     for (let i = 0; i < inputs.length; ++i) {
       const input = inputs[i];
       elements.push(input);
-      snapshot.inputs.push({
-        type: String(input.type),
-        checked: input.checked === true,
-        tag: input.getAttribute('Tag'),
-      });
+      // [type, checked, Tag], as the window reads an input.
+      snapshot.inputs.push([String(input.type), input.checked === true, input.getAttribute('Tag')]);
     }
     pending.push({doc, elements, inputs: snapshot.inputs});
 
@@ -137,7 +134,7 @@
             if (now[i] !== elements[i]) return;
           }
         }
-        for (const [i, tag] of tags) inputs[i].tag = tag;
+        for (const [i, tag] of tags) inputs[i][2] = tag;
       });
     } finally {
       for (const watch of watches) watch.disconnect();

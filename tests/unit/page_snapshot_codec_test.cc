@@ -48,16 +48,17 @@ TEST(PageSnapshotCodec, RoundTripsEveryField) {
 TEST(PageSnapshotCodec, ReadsBrowserOutput) {
   const auto decoded = DecodeCompletion(
       " {\"extra\":{\"a\":[1,-2.5e+3,true,null,\"s\"]}, \"top\" : {\"frames\":[],"
-      "\"inputs\":[{\"tag\":\"\xe9\xb1\xbc\\ud83d\",\"checked\":true,\"type\":\"checkbox\"}],"
+      "\"inputs\":[ [\"checkbox\", true,\"\xe9\xb1\xbc\\ud83d\" ],[\"radio\",false,null]],"
       "\"values\":[[\"a\",\"first\"],[\"a\",\"second\"]],\"body\":\"\\u00e9\\/\",\"url\":\"u\"},"
       "\"url\":\"\xe4\xb8\xad\"}\n");
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->url, u"\u4e2d");
   ASSERT_TRUE(decoded->top);
   EXPECT_EQ(decoded->top->body_html, u"\u00e9/");
-  ASSERT_EQ(decoded->top->inputs.size(), 1u);
-  EXPECT_EQ(decoded->top->inputs[0].tag, std::u16string(u"\u9c7c") + char16_t{0xd83d});
-  EXPECT_TRUE(decoded->top->inputs[0].checked);
+  ASSERT_EQ(decoded->top->inputs.size(), 2u);
+  EXPECT_EQ(decoded->top->inputs[0],
+            (InputSnapshot{u"checkbox", true, std::u16string(u"\u9c7c") + char16_t{0xd83d}}));
+  EXPECT_EQ(decoded->top->inputs[1], (InputSnapshot{u"radio", false, std::nullopt}));
   ASSERT_NE(decoded->top->ValueOf(u"a"), nullptr);
   EXPECT_EQ(*decoded->top->ValueOf(u"a"), u"first");  // the first element of an id wins
 }
@@ -90,7 +91,10 @@ TEST(PageSnapshotCodec, RefusesMalformedText) {
       "{\"url\":\"\\u12g4\"}",
       "{\"url\":\"\\u12\"}",
       "{\"url\":\"a\",\"top\":{\"body\":5}}",
-      "{\"url\":\"a\",\"top\":{\"inputs\":[{\"checked\":\"yes\"}]}}",
+      "{\"url\":\"a\",\"top\":{\"inputs\":[[\"checkbox\",\"yes\",null]]}}",
+      "{\"url\":\"a\",\"top\":{\"inputs\":[[\"checkbox\",true]]}}",
+      "{\"url\":\"a\",\"top\":{\"inputs\":[[\"checkbox\",true,null,1]]}}",
+      "{\"url\":\"a\",\"top\":{\"inputs\":[{\"type\":\"checkbox\",\"checked\":true}]}}",
       "{\"url\":\"a\",\"top\":{\"values\":[[\"id\"]]}}",
       "{\"url\":\"a\",\"top\":{\"values\":[[\"id\",\"v\",\"w\"]]}}",
       "{\"url\":\"a\",\"top\":{\"frames\":[[\"f\",null]]}}",
