@@ -3,19 +3,16 @@
 #include <cairo-pdf.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangofc-font.h>
-#include <sys/mman.h>
 #include <unicode/ucnv.h>
 
 #include <atomic>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string_view>
 #include <utility>
 
+#include "platform/cups/file_pages.h"
 #include "platform/cups/receipt_pdf.h"
 
 #if defined(__GLIBC__)
@@ -265,24 +262,7 @@ const SubsetFont* ReceiptFont::DocumentSubset(const hb_set_t* glyphs, const hb_s
 // file's, and dropping them loses nothing. Any other mapping is left alone.
 void ReceiptFont::ReturnFilePages() const {
   if (file_.path.empty()) return;
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    // "start-end perms offset device inode path"
-    std::istringstream fields(line);
-    std::string range, perms, offset, device, inode, path;
-    if (!(fields >> range >> perms >> offset >> device >> inode) || perms != "r--p") continue;
-    std::getline(fields >> std::ws, path);
-    if (path != file_.path) continue;
-    std::uintptr_t start = 0, end = 0;
-    const char* text = range.c_str();
-    const char* text_end = text + range.size();
-    const auto [dash, first_error] = std::from_chars(text, text_end, start, 16);
-    if (first_error != std::errc() || dash == text_end || *dash != '-') continue;
-    const auto [rest, second_error] = std::from_chars(dash + 1, text_end, end, 16);
-    if (second_error != std::errc() || rest != text_end || end <= start) continue;
-    madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
-  }
+  pellomar::ReturnFilePages([this](std::string_view path) { return path == file_.path; });
 }
 
 hb_face_t* ShapingFace(PangoFont* font) {

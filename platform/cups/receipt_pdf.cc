@@ -10,6 +10,7 @@
 
 #include "base/text.h"
 #include "platform/cups/direct_line_shaper.h"
+#include "platform/cups/file_pages.h"
 #include "platform/cups/owned_handles.h"
 #include "platform/cups/receipt_font.h"
 #include "platform/cups/receipt_glyphs.h"
@@ -130,6 +131,9 @@ void PrepareReceiptFonts(const PageGeometry& page) {
                    page);
   std::string error;
   if (const ReceiptFont* font = UseReceiptFont(&error)) font->ReturnFilePages();
+  // The subsetter's code made the prepared subsets; a receipt needs it only
+  // for characters outside them.
+  ReturnFilePages([](std::string_view path) { return IsLibrary(path, {"libharfbuzz-subset.so"}); });
 }
 
 void ReleaseReceiptFonts() { ReleaseReceiptFont(); }

@@ -8,6 +8,7 @@
 #include "bridge/page_dispatch.h"
 #include "platform/cups/cups_job_watch.h"
 #include "platform/cups/cups_page_printer.h"
+#include "platform/cups/file_pages.h"
 #include "platform/gtk/browser_keys.h"
 #include "platform/gtk/diagnostic_log.h"
 #include "platform/gtk/program_resources.h"
@@ -183,6 +184,11 @@ void PellomarClient::PrepareFirstReceipt() {
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif
+  // So do the pages of locale data and code that making the formatters
+  // read; a receipt reads the few it needs back from the file cache.
+  ReturnFilePages([](std::string_view path) {
+    return IsLibrary(path, {"libicudata.so", "libicui18n.so", "libicuuc.so"});
+  });
 }
 
 void PellomarClient::HandleCompletion(std::u16string_view url) {
