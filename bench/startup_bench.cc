@@ -1,12 +1,16 @@
-// startup_bench [ROUNDS [SETTLE_MS]]: start-up time and memory of the client
-// beside a bare WebKitGTK window loading the same home page.
+// startup_bench [ROUNDS [SETTLE_MS [STARTUP_ROUNDS]]]: start-up time and
+// memory of the client beside a bare WebKitGTK window loading the same home
+// page.
 //
 // Each round starts both programs, one after the other (the order alternates
 // between rounds). Start-up is the time from just before the program is
 // spawned to the home page's own load event, which the page posts back.
 // SETTLE_MS after that event the resident memory of the UI process, the web
 // process and the network process is read. The program then gets SIGTERM.
-// Prints the medians over the rounds, and the ratio ours / bare.
+// STARTUP_ROUNDS more rounds (none unless given) measure start-up alone, with
+// no wait after the load event: start-up varies by several per cent from one
+// round to the next, memory hardly. Prints the medians over the rounds, and
+// the ratio ours / bare.
 #include <glib.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -167,7 +171,7 @@ std::vector<double> ColumnOf(const std::vector<Sample>& samples, const Column& c
   return values;
 }
 
-int Run(int rounds, int settle_ms) {
+int Run(int rounds, int settle_ms, int startup_rounds) {
   const std::string load_at_start = LoadAverage();
   FixtureService service("127.0.0.1", PELLOMAR_BENCH_PORT);
   if (!service.listening()) return 1;
@@ -177,32 +181,43 @@ int Run(int rounds, int settle_ms) {
   const Program bare{"bare_webview", {PELLOMAR_BENCH_BARE, home}};
 
   std::vector<Sample> our_samples, bare_samples;
-  for (int round = 0; round < rounds; ++round) {
+  std::vector<double> our_startups, bare_startups;
+  for (int round = 0; round < rounds + startup_rounds; ++round) {
     const bool ours_first = round % 2 == 0;
+    const bool startup_only = round >= rounds;
     for (int turn = 0; turn < 2; ++turn) {
       const bool is_ours = (turn == 0) == ours_first;
       Sample sample;
-      if (!Measure(service, is_ours ? ours : bare, settle_ms, sample)) return 1;
-      (is_ours ? our_samples : bare_samples).push_back(sample);
+      if (!Measure(service, is_ours ? ours : bare, startup_only ? 0 : settle_ms, sample)) {
+        return 1;
+      }
+      (is_ours ? our_startups : bare_startups).push_back(sample.startup_ms);
+      if (!startup_only) (is_ours ? our_samples : bare_samples).push_back(sample);
       std::fprintf(stderr, "round %d %-12s %8.1f ms  UI %6.1f MiB  web %6.1f MiB\n", round + 1,
                    is_ours ? "pellomar" : "bare_webview", sample.startup_ms,
                    sample.ui.rss_kib / 1024.0, sample.web.rss_kib / 1024.0);
     }
   }
 
-  std::printf("start-up and memory, median of %d rounds, memory %d ms after the load event\n",
-              rounds, settle_ms);
+  std::printf(
+      "start-up and memory, medians: start-up of %d rounds, memory of %d, %d ms after the load "
+      "event\n",
+      rounds + startup_rounds, rounds, settle_ms);
   std::printf("%-34s %12s %12s %8s\n", "", "pellomar", "bare_webview", "ratio");
+  const auto median_of = [&](const Column& column, bool ours) {
+    // Start-up, the first column, from every round.
+    if (&column == &kColumns[0]) return Median(ours ? our_startups : bare_startups);
+    return Median(ColumnOf(ours ? our_samples : bare_samples, column));
+  };
   for (const Column& column : kColumns) {
-    const double our_median = Median(ColumnOf(our_samples, column));
-    const double bare_median = Median(ColumnOf(bare_samples, column));
+    const double our_median = median_of(column, true);
+    const double bare_median = median_of(column, false);
     std::printf("%-34s %12.1f %12.1f %8.3f\n", column.name, our_median, bare_median,
                 bare_median > 0 ? our_median / bare_median : 0.0);
   }
   for (const Column& column : kColumns) {
     if (!column.figure) continue;
-    PrintFigure(column.figure, Median(ColumnOf(our_samples, column)),
-                Median(ColumnOf(bare_samples, column)), column.unit);
+    PrintFigure(column.figure, median_of(column, true), median_of(column, false), column.unit);
   }
   std::printf("load average at start %s, at end %s\n", load_at_start.c_str(),
               LoadAverage().c_str());
@@ -215,9 +230,10 @@ int Run(int rounds, int settle_ms) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
   const int settle_ms = argc > 2 ? std::atoi(argv[2]) : 2000;
-  if (rounds < 1 || settle_ms < 0) {
-    std::fprintf(stderr, "usage: startup_bench [ROUNDS [SETTLE_MS]]\n");
+  const int startup_rounds = argc > 3 ? std::atoi(argv[3]) : 0;
+  if (rounds < 1 || settle_ms < 0 || startup_rounds < 0) {
+    std::fprintf(stderr, "usage: startup_bench [ROUNDS [SETTLE_MS [STARTUP_ROUNDS]]]\n");
     return 2;
   }
-  return pellomar::bench::Run(rounds, settle_ms);
+  return pellomar::bench::Run(rounds, settle_ms, startup_rounds);
 }
