@@ -1,6 +1,6 @@
-// Owning pointers for the CUPS, cairo, Pango, HarfBuzz and FreeType handles of
-// this folder, each
-// released by its own library's function, once (GObjects are GObjectPtr).
+// Owning pointers for the CUPS, cairo, Pango, HarfBuzz, FreeType and
+// libdeflate handles of this folder, each released by its own library's
+// function, once (GObjects are GObjectPtr).
 #pragma once
 
 #include <cairo.h>
@@ -8,6 +8,7 @@
 #include <ft2build.h>
 #include <glib-object.h>
 #include <hb.h>
+#include <libdeflate.h>
 #include <pango/pango.h>
 #include FT_FREETYPE_H
 
@@ -61,5 +62,8 @@ using OwnedHbFont = std::unique_ptr<hb_font_t, ReleaseWith<hb_font_destroy>>;
 using OwnedHbSet = std::unique_ptr<hb_set_t, ReleaseWith<hb_set_destroy>>;
 using OwnedFtLibrary = std::unique_ptr<FT_LibraryRec_, ReleaseWith<FT_Done_FreeType>>;
 using OwnedFtFace = std::unique_ptr<FT_FaceRec_, ReleaseWith<FT_Done_Face>>;
+
+using OwnedCompressor =
+    std::unique_ptr<libdeflate_compressor, ReleaseWith<libdeflate_free_compressor>>;
 
 }  // namespace pellomar

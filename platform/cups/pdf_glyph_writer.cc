@@ -1,6 +1,6 @@
 #include "platform/cups/pdf_glyph_writer.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <charconv>
@@ -51,25 +51,12 @@ void AppendHexText(std::string& out, std::u16string_view text) {
   for (char16_t unit : text) AppendHexCodeUnit(out, unit);
 }
 
-// Receipts are small and repetitive: the fastest level, with a window and
-// hash table sized to them (zlib clears the table for every stream), loses
-// little.
-std::string Deflated(const std::string& data) {
-  z_stream stream{};
-  constexpr int kWindowBits = 13, kMemoryLevel = 6;
-  if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, kWindowBits, kMemoryLevel,
-                   Z_DEFAULT_STRATEGY) != Z_OK) {
-    return {};
-  }
-  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int finished = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (finished != Z_STREAM_END) return {};
+// zlib's format, as FlateDecode reads it; nothing when it cannot be made.
+std::string Deflated(libdeflate_compressor* compressor, const std::string& data) {
+  if (compressor == nullptr) return {};
+  std::string out(libdeflate_zlib_compress_bound(compressor, data.size()), '\0');
+  out.resize(
+      libdeflate_zlib_compress(compressor, data.data(), data.size(), out.data(), out.size()));
   return out;
 }
 
@@ -115,7 +102,10 @@ std::string ToUnicodeCMap(const PdfGlyphWriter::Font& font) {
 
 }  // namespace
 
-PdfGlyphWriter::PdfGlyphWriter(double width, double height) : width_(width), height_(height) {
+// The fastest level: receipts are small and repetitive, and compress well
+// at any level.
+PdfGlyphWriter::PdfGlyphWriter(double width, double height)
+    : width_(width), height_(height), compressor_(libdeflate_alloc_compressor(1)) {
   out_ = "%PDF-1.5\n%\xB5\xED\xAE\xFB\n";
   // 1: the catalog, 2: the page tree, 3: the pages' resources; written last.
   offsets_.assign(3, 0);
@@ -136,7 +126,7 @@ void PdfGlyphWriter::WriteStream(std::size_t number, const std::string& data,
                                  const std::string& entries, bool compress) {
   std::string deflated;
   if (compress) {
-    deflated = Deflated(data);
+    deflated = Deflated(compressor_.get(), data);
     if (deflated.empty()) failed_ = true;
   }
   const std::string& bytes = compress ? deflated : data;

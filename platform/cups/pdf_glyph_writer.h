@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/cups/embedded_font.h"
+#include "platform/cups/owned_handles.h"
 
 namespace pellomar {
 
@@ -61,6 +62,10 @@ class PdfGlyphWriter {
   double run_size_ = 0, run_y_ = 0, run_next_x_ = 0;
   bool in_run_ = false;
   bool failed_ = false;
+  // The page contents' compressor, for this document only: its tables are
+  // larger than a receipt's contents, and the program keeps no memory for
+  // receipts between them.
+  OwnedCompressor compressor_;
 };
 
 }  // namespace pellomar
