@@ -199,21 +199,22 @@ bool DirectLineShaper::Shapeable(std::string_view line) {
   const char* end = line.data() + line.size();
   for (const char* p = line.data(); p < end; p = g_utf8_next_char(p)) {
     const gunichar c = g_utf8_get_char(p);
-    hb_codepoint_t glyph = 0;
-    if (!IsPlainCharacter(c) || !NominalGlyph(c, &glyph)) return false;
-    nominal_glyphs_[static_cast<std::size_t>(p - line.data())] = glyph;
+    if (!IsPlainCharacter(c)) return false;
+    const FoundGlyph* found = Nominal(c);
+    if (found == nullptr) return false;
+    nominal_glyphs_[static_cast<std::size_t>(p - line.data())] = found->nominal;
   }
   return true;
 }
 
-bool DirectLineShaper::NominalGlyph(gunichar c, hb_codepoint_t* glyph) {
+const DirectLineShaper::FoundGlyph* DirectLineShaper::Nominal(gunichar c) {
   FoundGlyph& found = found_glyphs_[c % found_glyphs_.size()];
   if (found.c != c) {
-    if (!hb_font_get_nominal_glyph(shaper_, c, glyph)) return false;
-    found = {c, *glyph};
+    hb_codepoint_t glyph = 0;
+    if (!hb_font_get_nominal_glyph(shaper_, c, &glyph)) return nullptr;
+    found = {c, {glyph, hb_font_get_glyph_h_advance(shaper_, glyph)}};
   }
-  *glyph = found.glyph;
-  return true;
+  return &found;
 }
 
 bool DirectLineShaper::Shape(std::string_view line) {
@@ -262,15 +263,15 @@ bool DirectLineShaper::ShapeRun(std::string_view line, std::size_t start, std::s
   PangoLanguage* language = languages_[index];
 
   PangoGlyphString* glyphs = run.glyphs.get();
-  if (!PlaceUntouched(line, start, end, index, glyphs) &&
-      !ShapeByHarfBuzz(line, start, end, script, language, glyphs)) {
-    return false;
-  }
+  const bool placed = PlaceUntouched(line, start, end, index, glyphs);
+  if (!placed && !ShapeByHarfBuzz(line, start, end, script, language, glyphs)) return false;
 
   PangoItem* item = run.item.get();
   item->offset = static_cast<int>(start);
   item->length = static_cast<int>(end - start);
-  item->num_chars = static_cast<int>(g_utf8_strlen(line.data() + start, item->length));
+  // Placed untouched, the run has a glyph for each character.
+  item->num_chars = placed ? glyphs->num_glyphs
+                           : static_cast<int>(g_utf8_strlen(line.data() + start, item->length));
   item->analysis.level = 0;
   item->analysis.gravity = PANGO_GRAVITY_SOUTH;
   item->analysis.flags = 0;
@@ -326,20 +327,23 @@ bool DirectLineShaper::PlaceUntouched(std::string_view line, std::size_t start, 
   if (touched == nullptr) return false;
   const char* begin = line.data() + start;
   const char* stop = line.data() + end;
-  pango_glyph_string_set_size(glyphs, static_cast<int>(g_utf8_strlen(begin, stop - begin)));
+  // Room for a glyph a byte, cut to a glyph a character at the end.
+  pango_glyph_string_set_size(glyphs, static_cast<int>(stop - begin));
   int i = 0;
   for (const char* p = begin; p < stop; p = g_utf8_next_char(p), ++i) {
-    const hb_codepoint_t id = nominal_glyphs_[static_cast<std::size_t>(p - line.data())];
+    const NominalGlyph& nominal = nominal_glyphs_[static_cast<std::size_t>(p - line.data())];
+    const hb_codepoint_t id = nominal.glyph;
     if (id == 0 || hb_set_has(touched, id)) return false;
     PangoGlyphInfo& glyph = glyphs->glyphs[i];
     glyph.glyph = id;
-    glyph.geometry.width = hb_font_get_glyph_h_advance(shaper_, id);
+    glyph.geometry.width = nominal.advance;
     glyph.geometry.x_offset = 0;
     glyph.geometry.y_offset = 0;
     glyph.attr.is_cluster_start = 1;
     glyph.attr.is_color = 0;
     glyphs->log_clusters[i] = static_cast<int>(p - begin);
   }
+  pango_glyph_string_set_size(glyphs, i);
   return true;
 }
 

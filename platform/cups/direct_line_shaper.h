@@ -80,8 +80,21 @@ class DirectLineShaper {
   enum ScriptIndex { kCommon, kLatin, kHan, kScripts };
   static ScriptIndex IndexOf(PangoScript script);
 
+  struct NominalGlyph {
+    hb_codepoint_t glyph = 0;
+    hb_position_t advance = 0;
+  };
+  // Glyphs found before, by the character's low bits: a receipt uses few
+  // characters, and the font's character map is a binary search of
+  // thousands of ranges, the largest part of placing a plain line.
+  struct FoundGlyph {
+    gunichar c = 0xFFFFFFFF;  // no character
+    NominalGlyph nominal;
+  };
+
   bool Shapeable(std::string_view line);
-  bool NominalGlyph(gunichar c, hb_codepoint_t* glyph);
+  // c's glyph and advance; null when the font has none.
+  const FoundGlyph* Nominal(gunichar c);
   Run& NextRun();
   bool ShapeRun(std::string_view line, std::size_t start, std::size_t end, PangoScript script,
                 Run& run);
@@ -96,14 +109,7 @@ class DirectLineShaper {
   std::vector<hb_feature_t> features_;
   const hb_set_t* touched_[kScripts] = {};  // ShapingLookupGlyphs::Touched's
   // The current line's characters' glyphs, by the byte each starts at.
-  std::vector<hb_codepoint_t> nominal_glyphs_;
-  // Glyphs found before, by the character's low bits: a receipt uses few
-  // characters, and the font's character map is a binary search of
-  // thousands of ranges, the largest part of placing a plain line.
-  struct FoundGlyph {
-    gunichar c = 0xFFFFFFFF;  // no character
-    hb_codepoint_t glyph = 0;
-  };
+  std::vector<NominalGlyph> nominal_glyphs_;
   std::array<FoundGlyph, 1024> found_glyphs_{};
   int line_x_ = 0;
   int baseline_ = 0;
