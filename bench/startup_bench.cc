@@ -67,6 +67,7 @@ struct Program {
 
 struct Sample {
   double startup_ms = 0;
+  bool memory_read = false;  // false in a start-up-only round
   ProcessMemory ui, web, network, other;
 };
 
@@ -143,11 +144,12 @@ struct Column {
   double (*value)(const Sample&);
   const char* figure;  // the key of its line for scripts/bench's table, if any
   const char* unit;
+  bool every_round = false;  // else only the rounds that read memory
 };
 
 const Column kColumns[] = {
     {"start-up to home page load (ms)", [](const Sample& s) { return s.startup_ms; }, "startup",
-     "ms"},
+     "ms", true},
     {"UI process RSS (MiB)", [](const Sample& s) { return s.ui.rss_kib / 1024.0; }, "ui-rss",
      "MiB"},
     {"web process RSS (MiB)", [](const Sample& s) { return s.web.rss_kib / 1024.0; }, nullptr,
@@ -167,7 +169,9 @@ const Column kColumns[] = {
 
 std::vector<double> ColumnOf(const std::vector<Sample>& samples, const Column& column) {
   std::vector<double> values;
-  for (const Sample& s : samples) values.push_back(column.value(s));
+  for (const Sample& s : samples) {
+    if (column.every_round || s.memory_read) values.push_back(column.value(s));
+  }
   return values;
 }
 
@@ -181,7 +185,6 @@ int Run(int rounds, int settle_ms, int startup_rounds) {
   const Program bare{"bare_webview", {PELLOMAR_BENCH_BARE, home}};
 
   std::vector<Sample> our_samples, bare_samples;
-  std::vector<double> our_startups, bare_startups;
   for (int round = 0; round < rounds + startup_rounds; ++round) {
     const bool ours_first = round % 2 == 0;
     const bool startup_only = round >= rounds;
@@ -191,8 +194,8 @@ int Run(int rounds, int settle_ms, int startup_rounds) {
       if (!Measure(service, is_ours ? ours : bare, startup_only ? 0 : settle_ms, sample)) {
         return 1;
       }
-      (is_ours ? our_startups : bare_startups).push_back(sample.startup_ms);
-      if (!startup_only) (is_ours ? our_samples : bare_samples).push_back(sample);
+      sample.memory_read = !startup_only;
+      (is_ours ? our_samples : bare_samples).push_back(sample);
       std::fprintf(stderr, "round %d %-12s %8.1f ms  UI %6.1f MiB  web %6.1f MiB\n", round + 1,
                    is_ours ? "pellomar" : "bare_webview", sample.startup_ms,
                    sample.ui.rss_kib / 1024.0, sample.web.rss_kib / 1024.0);
@@ -205,8 +208,6 @@ int Run(int rounds, int settle_ms, int startup_rounds) {
       rounds + startup_rounds, rounds, settle_ms);
   std::printf("%-34s %12s %12s %8s\n", "", "pellomar", "bare_webview", "ratio");
   const auto median_of = [&](const Column& column, bool ours) {
-    // Start-up, the first column, from every round.
-    if (&column == &kColumns[0]) return Median(ours ? our_startups : bare_startups);
     return Median(ColumnOf(ours ? our_samples : bare_samples, column));
   };
   for (const Column& column : kColumns) {

@@ -17,7 +17,6 @@ namespace {
 struct Mapping {
   std::uintptr_t start = 0;
   std::uintptr_t end = 0;
-  bool wanted = false;
 };
 
 // "start-end perms offset device inode path": the range of a mapping that
@@ -28,7 +27,9 @@ std::optional<Mapping> WantedMapping(const std::string& line,
   std::string range, perms, offset, device, inode, path;
   if (!(fields >> range >> perms >> offset >> device >> inode)) return std::nullopt;
   std::getline(fields >> std::ws, path);
-  if (perms.size() != 4 || perms[1] != '-' || path.empty() || path[0] != '/') return std::nullopt;
+  if (perms.size() != 4 || perms[1] != '-' || path.empty() || path[0] != '/' || !wanted(path)) {
+    return std::nullopt;
+  }
   Mapping mapping;
   const char* text = range.c_str();
   const char* text_end = text + range.size();
@@ -38,7 +39,6 @@ std::optional<Mapping> WantedMapping(const std::string& line,
   if (second_error != std::errc() || rest != text_end || mapping.end <= mapping.start) {
     return std::nullopt;
   }
-  mapping.wanted = wanted(path);
   return mapping;
 }
 
@@ -57,7 +57,7 @@ std::size_t ReturnFilePages(const std::function<bool(std::string_view path)>& wa
       current = WantedMapping(line, wanted);
       continue;
     }
-    if (!current || !current->wanted || !line.starts_with("Anonymous:")) continue;
+    if (!current || !line.starts_with("Anonymous:")) continue;
     std::istringstream count(line.substr(10));
     long long kib = -1;
     if (count >> kib && kib == 0) unchanged.push_back(*current);

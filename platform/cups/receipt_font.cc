@@ -12,7 +12,6 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/cups/file_pages.h"
 #include "platform/cups/receipt_pdf.h"
 
 #if defined(__GLIBC__)
@@ -255,14 +254,6 @@ const SubsetFont* ReceiptFont::DocumentSubset(const hb_set_t* glyphs, const hb_s
                                     : SubsetSource(file_, face_.get());
   last_document_ = SubsetFont::Make(source.get(), wanted_glyphs.get(), wanted_unicodes.get());
   return last_document_ ? &*last_document_ : nullptr;
-}
-
-// The libraries map the file read-only and privately (HarfBuzz for
-// shaping, FreeType for outlines): its pages in those mappings are the
-// file's, and dropping them loses nothing. Any other mapping is left alone.
-void ReceiptFont::ReturnFilePages() const {
-  if (file_.path.empty()) return;
-  pellomar::ReturnFilePages([this](std::string_view path) { return path == file_.path; });
 }
 
 hb_face_t* ShapingFace(PangoFont* font) {

@@ -40,11 +40,9 @@ class ReceiptFont {
   // a document's own subset.
   const SubsetFont* prepared() const { return prepared_ ? &*prepared_ : nullptr; }
 
-  // Gives the pages of the font's file that this process has read back to
-  // the system's file cache. Preparing reads several MiB of the file (most
-  // of its character map and outlines); a receipt needs few of them, and
-  // reads those back from the cache.
-  void ReturnFilePages() const;
+  // The font's file; empty when not known. Preparing reads several MiB of
+  // it (most of its character map and outlines); a receipt needs few of
+  // those pages, and reads them back from the file cache.
   const std::string& file() const { return file_.path; }
 
   // A subset holding `glyphs` (with a character map for `unicodes`): the

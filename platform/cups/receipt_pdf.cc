@@ -129,11 +129,15 @@ void PrepareReceiptFonts(const PageGeometry& page) {
                     "期待您再次光临！预订电话:结算时间:年月日时分秒上下午星期",
                     "0123456789 .,:;-+/()#*% 份个碗杯瓶盘只斤位套"},
                    page);
+  // Then the pages of the font's file it read go back, and those of the
+  // subsetter's code, which made the prepared subsets: a receipt needs it
+  // only for characters outside them.
   std::string error;
-  if (const ReceiptFont* font = UseReceiptFont(&error)) font->ReturnFilePages();
-  // The subsetter's code made the prepared subsets; a receipt needs it only
-  // for characters outside them.
-  ReturnFilePages([](std::string_view path) { return IsLibrary(path, {"libharfbuzz-subset.so"}); });
+  const ReceiptFont* font = UseReceiptFont(&error);
+  const std::string font_file = font != nullptr ? font->file() : std::string();
+  ReturnFilePages([&font_file](std::string_view path) {
+    return (!font_file.empty() && path == font_file) || IsLibrary(path, {"libharfbuzz-subset.so"});
+  });
 }
 
 void ReleaseReceiptFonts() { ReleaseReceiptFont(); }
