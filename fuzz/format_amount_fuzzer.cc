@@ -1,5 +1,5 @@
 // Amounts as the page writes them, rendered with two decimals under zh_CN
-// and en_US.
+// and en_US; plain amounts, read and written without ICU, as ICU would.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -91,8 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pellomar;
   static const std::unique_ptr<LocaleServices> zh_cn = MakeIcuLocaleServices("zh_CN");
   static const std::unique_ptr<LocaleServices> en_us = MakeIcuLocaleServices("en_US");
+  static const std::unique_ptr<LocaleServices> zh_cn_by_icu =
+      MakeIcuLocaleServices("zh_CN", PlainAmountPath::kNever);
   const std::u16string text = fuzz::FuzzText(fuzz::AsBytes(data, size));
   fuzz::Check(text, *zh_cn);
   fuzz::Check(text, *en_us);
+  FUZZ_REQUIRE(FormatAmount(text, *zh_cn) == FormatAmount(text, *zh_cn_by_icu));
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/icu/icu_locale_services.h"
 
 #include <unicode/datefmt.h>
+#include <unicode/dcfmtsym.h>
 #include <unicode/fmtable.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
@@ -8,11 +9,14 @@
 #include <unicode/parsepos.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
 
 #include "base/text.h"
+#include "platform/icu/plain_amounts.h"
 
 namespace pellomar {
 
@@ -50,13 +54,32 @@ std::u16string FromIcu(const icu::UnicodeString& text) {
   return std::u16string(text.getBuffer(), static_cast<std::size_t>(text.length()));
 }
 
+// Plain amounts are read and written by the locale's symbols only where ICU,
+// on every probe, writes them and reads them back the same way: its digits
+// ASCII, groups of three from the first thousand, the minus in front.
+constexpr const char* kWrittenProbes[] = {
+    "0",     "7",      "0.004",       "0.005", "12.5",    "999.995",      "1234",
+    "12345", "123456", "1234567.891", "-0.5",  "-12.345", "-1234567.125", "999999999999999.995",
+};
+// Read back in the locale's decimal separator ("." here); values exact in binary.
+constexpr const char16_t* kReadProbes[] = {u"7", u"-12.5", u"0.125", u"1234567.875", u"007.50"};
+
+// A decimal's value, whatever the C library's numeric locale.
+std::optional<double> ValueOf(std::string_view decimal) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(decimal.data(), decimal.data() + decimal.size(), value);
+  if (error != std::errc() || end != decimal.data() + decimal.size()) return std::nullopt;
+  return value;
+}
+
 class IcuLocaleServices final : public LocaleServices {
  public:
   IcuLocaleServices(const std::string& ctype_id, const std::string& numeric_id,
-                    const std::string& time_id)
+                    const std::string& time_id, PlainAmountPath plain)
       : ctype_locale_(ctype_id.c_str()),
         numeric_locale_(numeric_id.c_str()),
-        time_locale_(time_id.c_str()) {}
+        time_locale_(time_id.c_str()),
+        plain_amounts_learned_(plain == PlainAmountPath::kNever) {}
 
   std::u16string LowerCase(std::u16string_view text) const override {
     icu::UnicodeString lowered = ToIcu(text);
@@ -67,6 +90,33 @@ class IcuLocaleServices final : public LocaleServices {
   std::optional<DecimalNumber> ParseNumber(std::u16string_view text) const override {
     const std::u16string_view trimmed = TrimSpaces(text);
     if (trimmed.empty()) return std::nullopt;
+    if (const PlainAmounts* plain = Plain()) {
+      if (std::optional<std::string> decimal = plain->Read(trimmed)) {
+        return DecimalNumber{std::move(*decimal)};
+      }
+    }
+    return IcuParseNumber(trimmed);
+  }
+
+  std::u16string FormatTwoDecimals(const DecimalNumber& number) const override {
+    if (const PlainAmounts* plain = Plain()) {
+      if (std::optional<std::u16string> text = plain->Write(number.digits)) return *text;
+    }
+    return IcuFormatTwoDecimals(number.digits);
+  }
+
+  std::u16string FormatDateTime(std::chrono::system_clock::time_point when) const override {
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+    icu::UnicodeString text;
+    if (const icu::DateFormat* formatter = DateFormatter()) {
+      formatter->format(static_cast<UDate>(millis), text);
+    }
+    return FromIcu(text);
+  }
+
+ private:
+  std::optional<DecimalNumber> IcuParseNumber(std::u16string_view trimmed) const {
     const icu::NumberFormat* parser = NumberParser();
     if (parser == nullptr) return std::nullopt;
     const icu::UnicodeString input = ToIcu(trimmed);
@@ -85,25 +135,47 @@ class IcuLocaleServices final : public LocaleServices {
     return DecimalNumber{std::string(digits.data(), static_cast<std::size_t>(digits.length()))};
   }
 
-  std::u16string FormatTwoDecimals(const DecimalNumber& number) const override {
+  std::u16string IcuFormatTwoDecimals(const std::string& decimal) const {
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString text =
-        AmountFormatter().formatDecimal(number.digits, status).toString(status);
-    if (U_FAILURE(status)) return Utf8ToUtf16(number.digits);
+        AmountFormatter().formatDecimal(decimal, status).toString(status);
+    if (U_FAILURE(status)) return Utf8ToUtf16(decimal);
     return FromIcu(text);
   }
 
-  std::u16string FormatDateTime(std::chrono::system_clock::time_point when) const override {
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
-    icu::UnicodeString text;
-    if (const icu::DateFormat* formatter = DateFormatter()) {
-      formatter->format(static_cast<UDate>(millis), text);
+  // Learned once, with the number formats, on first use.
+  const PlainAmounts* Plain() const {
+    if (!plain_amounts_learned_) {
+      plain_amounts_learned_ = true;
+      plain_amounts_ = LearnPlainAmounts();
     }
-    return FromIcu(text);
+    return plain_amounts_ ? &*plain_amounts_ : nullptr;
   }
 
- private:
+  std::optional<PlainAmounts> LearnPlainAmounts() const {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DecimalFormatSymbols symbols(numeric_locale_, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    const icu::UnicodeString& decimal =
+        symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
+    if (decimal.length() != 1) return std::nullopt;
+    const PlainAmounts plain(PlainAmountSymbols{
+        decimal.charAt(0),
+        FromIcu(symbols.getConstSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol)),
+        FromIcu(symbols.getConstSymbol(icu::DecimalFormatSymbols::kMinusSignSymbol))});
+    for (const char* probe : kWrittenProbes) {
+      if (plain.Write(probe) != IcuFormatTwoDecimals(probe)) return std::nullopt;
+    }
+    for (std::u16string probe : kReadProbes) {
+      std::replace(probe.begin(), probe.end(), u'.', decimal.charAt(0));
+      const std::optional<std::string> read = plain.Read(probe);
+      const std::optional<DecimalNumber> icu_read = IcuParseNumber(probe);
+      const std::optional<double> value = read ? ValueOf(*read) : std::nullopt;
+      if (!value || !icu_read || value != ValueOf(icu_read->digits)) return std::nullopt;
+    }
+    return plain;
+  }
+
   // The number and date data are loaded on first use, so that a run costs
   // their memory and loading time only once it prints. Used on one thread
   // only, so nothing is locked.
@@ -143,6 +215,8 @@ class IcuLocaleServices final : public LocaleServices {
   mutable std::unique_ptr<icu::NumberFormat> number_parser_;
   mutable bool date_formatter_loaded_ = false;
   mutable std::unique_ptr<icu::DateFormat> date_formatter_;
+  mutable bool plain_amounts_learned_;
+  mutable std::optional<PlainAmounts> plain_amounts_;
 };
 
 }  // namespace
@@ -156,14 +230,15 @@ std::string UserLocaleId(LocaleCategory category) {
   return IcuIdFromPosixName("C");
 }
 
-std::unique_ptr<LocaleServices> MakeIcuLocaleServices(const std::string& locale_id) {
-  return std::make_unique<IcuLocaleServices>(locale_id, locale_id, locale_id);
+std::unique_ptr<LocaleServices> MakeIcuLocaleServices(const std::string& locale_id,
+                                                      PlainAmountPath plain) {
+  return std::make_unique<IcuLocaleServices>(locale_id, locale_id, locale_id, plain);
 }
 
 std::unique_ptr<LocaleServices> MakeUserLocaleServices() {
-  return std::make_unique<IcuLocaleServices>(UserLocaleId(LocaleCategory::kCtype),
-                                             UserLocaleId(LocaleCategory::kNumeric),
-                                             UserLocaleId(LocaleCategory::kTime));
+  return std::make_unique<IcuLocaleServices>(
+      UserLocaleId(LocaleCategory::kCtype), UserLocaleId(LocaleCategory::kNumeric),
+      UserLocaleId(LocaleCategory::kTime), PlainAmountPath::kWhereLearned);
 }
 
 }  // namespace pellomar

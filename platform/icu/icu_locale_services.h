@@ -16,8 +16,13 @@ enum class LocaleCategory { kCtype, kNumeric, kTime };
 // LANG. Works whether or not the C library has that locale generated.
 std::string UserLocaleId(LocaleCategory category);
 
+// Whether plain amounts ("76", "-1234.5") are read and written without ICU
+// where the locale allows (plain_amounts.h); kNever is for comparing the two.
+enum class PlainAmountPath { kWhereLearned, kNever };
+
 // Services for one locale id used for every category ("zh_CN", "de_DE").
-std::unique_ptr<LocaleServices> MakeIcuLocaleServices(const std::string& locale_id);
+std::unique_ptr<LocaleServices> MakeIcuLocaleServices(
+    const std::string& locale_id, PlainAmountPath plain = PlainAmountPath::kWhereLearned);
 
 // Services for the user's locale, each category resolved on its own.
 std::unique_ptr<LocaleServices> MakeUserLocaleServices();

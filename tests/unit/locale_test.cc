@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <random>
+
 #include "base/text.h"
 #include "platform/icu/icu_locale_services.h"
+#include "platform/icu/plain_amounts.h"
 #include "receipt/receipt_layout.h"
 #include "tests/fakes/fixed_clock.h"
 
@@ -46,6 +49,132 @@ TEST(FormatAmount, FollowsTheLocale) {
     const auto locale = MakeIcuLocaleServices(c.locale);
     EXPECT_EQ(FormatAmount(c.input, *locale), c.formatted)
         << c.locale << " " << Utf16ToUtf8(c.input);
+  }
+}
+
+const PlainAmountSymbols kDotSymbols{u'.', u",", u"-"};
+const PlainAmountSymbols kCommaSymbols{u',', u"\u00A0", u"\u2212"};
+
+TEST(PlainAmounts, ReadsOnlyPlainDecimals) {
+  struct Case {
+    const PlainAmountSymbols& symbols;
+    std::u16string text;
+    std::optional<std::string> decimal;
+  };
+  const Case cases[] = {
+      {kDotSymbols, u"76", "76"},
+      {kDotSymbols, u"-1234.50", "-1234.50"},
+      {kDotSymbols, u"007.5", "007.5"},
+      {kDotSymbols, u"123456789012345.123456789012345", "123456789012345.123456789012345"},
+      {kDotSymbols, u"1234567890123456", std::nullopt},  // more than ICU reads exactly here
+      {kDotSymbols, u"1.1234567890123456", std::nullopt},
+      {kDotSymbols, u"1,234", std::nullopt},
+      {kDotSymbols, u".5", std::nullopt},
+      {kDotSymbols, u"5.", std::nullopt},
+      {kDotSymbols, u"1.2.3", std::nullopt},
+      {kDotSymbols, u"--1", std::nullopt},
+      {kDotSymbols, u"-", std::nullopt},
+      {kDotSymbols, u"+1", std::nullopt},
+      {kDotSymbols, u"1-", std::nullopt},
+      {kDotSymbols, u"\uFF11\uFF12", std::nullopt},  // fullwidth digits
+      {kDotSymbols, u"1e3", std::nullopt},
+      {kDotSymbols, u"", std::nullopt},
+      {kDotSymbols, u"-00.000", std::nullopt},  // ICU reads it as zero, without the sign
+      {kDotSymbols, u"-0.001", "-0.001"},
+      {kCommaSymbols, u"12,5", "12.5"},
+      {kCommaSymbols, u"12.5", std::nullopt},
+      {kCommaSymbols, u"\u221212,5", std::nullopt},  // only "-" is read as the minus
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlainAmounts(c.symbols).Read(c.text), c.decimal) << Utf16ToUtf8(c.text);
+  }
+}
+
+TEST(PlainAmounts, WritesTwoDecimalsHalvesAwayFromZero) {
+  struct Case {
+    const PlainAmountSymbols& symbols;
+    const char* decimal;
+    std::optional<std::u16string> text;
+  };
+  const Case cases[] = {
+      {kDotSymbols, "0", u"0.00"},
+      {kDotSymbols, "0.004", u"0.00"},
+      {kDotSymbols, "0.005", u"0.01"},
+      {kDotSymbols, "-0.005", u"-0.01"},
+      {kDotSymbols, "2.675", u"2.68"},
+      {kDotSymbols, "1.0049999", u"1.00"},
+      {kDotSymbols, "999.995", u"1,000.00"},
+      {kDotSymbols, "999999999999999.995", u"1,000,000,000,000,000.00"},
+      {kDotSymbols, "007.50", u"7.50"},
+      {kDotSymbols, "123", u"123.00"},
+      {kDotSymbols, "1234", u"1,234.00"},
+      {kDotSymbols, "-1234567.891", u"-1,234,567.89"},
+      {kCommaSymbols, "-1234567.891", u"\u22121\u00A0234\u00A0567,89"},
+      {kDotSymbols, "-0.004", std::nullopt},  // a negative zero is left to ICU
+      {kDotSymbols, "-0", std::nullopt},
+      {kDotSymbols, "1E+309", std::nullopt},
+      {kDotSymbols, "1.5E-3", std::nullopt},
+      {kDotSymbols, "12.", std::nullopt},
+      {kDotSymbols, "1234567890123456", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlainAmounts(c.symbols).Write(c.decimal), c.text) << c.decimal;
+  }
+}
+
+// Plain amounts are read by the locale's symbols (the decimal comes back as
+// written) only where ICU reads and writes them in the same way.
+TEST(PlainAmounts, LearnedWhereIcuAgrees) {
+  struct Case {
+    const char* locale;
+    std::u16string text;
+    bool learned;
+  };
+  const Case cases[] = {
+      {"zh_CN", u"007.50", true},  {"en_US", u"007.50", true},
+      {"de_DE", u"007,50", true},  {"fr_FR", u"007,50", true},
+      {"tr_TR", u"007,50", true},  {"en_US_POSIX", u"007.50", false},  // writes no groups
+      {"hi_IN", u"007.50", false},  // groups by two after the first thousand
+      {"es_ES", u"007,50", false},  // groups only from ten thousand
+      {"ar_EG", u"007.50", false},  // writes Arabic-Indic digits
+  };
+  for (const Case& c : cases) {
+    const std::optional<DecimalNumber> read = MakeIcuLocaleServices(c.locale)->ParseNumber(c.text);
+    EXPECT_EQ(read && read->digits == "007.50", c.learned) << c.locale;
+  }
+}
+
+// Amounts read and written by the locale's symbols come out as ICU's own,
+// wherever the locale lets them, for plain amounts of every length and
+// anything near them.
+TEST(PlainAmounts, AmountsAsIcuWritesThem) {
+  std::mt19937 random(20261213);
+  const auto digits = [&](int count) {
+    std::u16string text;
+    for (int k = 0; k < count; ++k) text += static_cast<char16_t>(u'0' + random() % 10);
+    return text;
+  };
+  std::vector<std::u16string> texts = {
+      u"0",     u"-0",   u"-00.00", u"-0.004", u"0.005", u"999.995", u"1,234", u"1.234",
+      u"1 234", u" 12 ", u"12,5",   u".5",     u"5.",    u"-",       u"1e3",   u"\u221212"};
+  for (int n = 0; n < 400; ++n) {
+    std::u16string text = random() % 4 == 0 ? u"-" : u"";
+    text += digits(1 + random() % 17);
+    const char16_t separators[] = {u'.', u',', 0};
+    if (const char16_t separator = separators[random() % 3]) {
+      text += separator;
+      text += digits(1 + random() % 17);
+    }
+    texts.push_back(text);
+  }
+  for (const char* id : {"zh_CN", "en_US", "de_DE", "fr_FR", "tr_TR", "de_CH", "sv_SE", "ru_RU",
+                         "pt_BR", "he_IL", "hi_IN", "es_ES", "ar_EG", "en_US_POSIX"}) {
+    const auto plain = MakeIcuLocaleServices(id);
+    const auto icu = MakeIcuLocaleServices(id, PlainAmountPath::kNever);
+    for (const std::u16string& text : texts) {
+      EXPECT_EQ(FormatAmount(text, *plain), FormatAmount(text, *icu))
+          << id << " " << Utf16ToUtf8(text);
+    }
   }
 }
 
