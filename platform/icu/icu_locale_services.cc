@@ -56,7 +56,7 @@ std::u16string FromIcu(const icu::UnicodeString& text) {
 
 // Plain amounts are read and written by the locale's symbols only where ICU,
 // on every probe, writes them and reads them back the same way: its digits
-// ASCII, groups of three from the first thousand, the minus in front.
+// ASCII, groups of three from the first thousand or none, the minus in front.
 constexpr const char* kWrittenProbes[] = {
     "0",     "7",      "0.004",       "0.005", "12.5",    "999.995",      "1234",
     "12345", "123456", "1234567.891", "-0.5",  "-12.345", "-1234567.125", "999999999999999.995",
@@ -159,21 +159,30 @@ class IcuLocaleServices final : public LocaleServices {
     const icu::UnicodeString& decimal =
         symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
     if (decimal.length() != 1) return std::nullopt;
-    const PlainAmounts plain(PlainAmountSymbols{
-        decimal.charAt(0),
-        FromIcu(symbols.getConstSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol)),
-        FromIcu(symbols.getConstSymbol(icu::DecimalFormatSymbols::kMinusSignSymbol))});
-    for (const char* probe : kWrittenProbes) {
-      if (plain.Write(probe) != IcuFormatTwoDecimals(probe)) return std::nullopt;
+    const std::u16string minus =
+        FromIcu(symbols.getConstSymbol(icu::DecimalFormatSymbols::kMinusSignSymbol));
+    const std::u16string grouping =
+        FromIcu(symbols.getConstSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol));
+    // In groups of three, or with none at all (en_US_POSIX).
+    std::optional<PlainAmounts> learned;
+    for (const std::u16string& separator : {grouping, std::u16string()}) {
+      const PlainAmounts plain(PlainAmountSymbols{decimal.charAt(0), separator, minus});
+      if (std::all_of(std::begin(kWrittenProbes), std::end(kWrittenProbes), [&](const char* probe) {
+            return plain.Write(probe) == IcuFormatTwoDecimals(probe);
+          })) {
+        learned.emplace(plain);
+        break;
+      }
     }
+    if (!learned) return std::nullopt;
     for (std::u16string probe : kReadProbes) {
       std::replace(probe.begin(), probe.end(), u'.', decimal.charAt(0));
-      const std::optional<std::string> read = plain.Read(probe);
+      const std::optional<std::string> read = learned->Read(probe);
       const std::optional<DecimalNumber> icu_read = IcuParseNumber(probe);
       const std::optional<double> value = read ? ValueOf(*read) : std::nullopt;
       if (!value || !icu_read || value != ValueOf(icu_read->digits)) return std::nullopt;
     }
-    return plain;
+    return learned;
   }
 
   // The number and date data are loaded on first use, so that a run costs

@@ -54,6 +54,7 @@ TEST(FormatAmount, FollowsTheLocale) {
 
 const PlainAmountSymbols kDotSymbols{u'.', u",", u"-"};
 const PlainAmountSymbols kCommaSymbols{u',', u"\u00A0", u"\u2212"};
+const PlainAmountSymbols kUngroupedSymbols{u'.', u"", u"-"};
 
 TEST(PlainAmounts, ReadsOnlyPlainDecimals) {
   struct Case {
@@ -110,6 +111,7 @@ TEST(PlainAmounts, WritesTwoDecimalsHalvesAwayFromZero) {
       {kDotSymbols, "1234", u"1,234.00"},
       {kDotSymbols, "-1234567.891", u"-1,234,567.89"},
       {kCommaSymbols, "-1234567.891", u"\u22121\u00A0234\u00A0567,89"},
+      {kUngroupedSymbols, "-1234567.891", u"-1234567.89"},
       {kDotSymbols, "-0.004", std::nullopt},  // a negative zero is left to ICU
       {kDotSymbols, "-0", std::nullopt},
       {kDotSymbols, "1E+309", std::nullopt},
@@ -133,7 +135,7 @@ TEST(PlainAmounts, LearnedWhereIcuAgrees) {
   const Case cases[] = {
       {"zh_CN", u"007.50", true},  {"en_US", u"007.50", true},
       {"de_DE", u"007,50", true},  {"fr_FR", u"007,50", true},
-      {"tr_TR", u"007,50", true},  {"en_US_POSIX", u"007.50", false},  // writes no groups
+      {"tr_TR", u"007,50", true},  {"en_US_POSIX", u"007.50", true},  // writes no groups
       {"hi_IN", u"007.50", false},  // groups by two after the first thousand
       {"es_ES", u"007,50", false},  // groups only from ten thousand
       {"ar_EG", u"007.50", false},  // writes Arabic-Indic digits
