@@ -24,7 +24,9 @@
 //   --first-receipt RUNS
 //                    the first receipt of fresh processes: runs this program
 //                    RUNS times, each printing a first receipt and then
-//                    RECEIPTS warm ones, and sets the first beside the warm
+//                    RECEIPTS warm ones, and sets the first beside the warm;
+//                    then, for reference, lp of the last receipt RUNS times
+//                    after the same idle, each followed by RECEIPTS more
 //   --samples        prints only each receipt's latency (what
 //                    --first-receipt reads from each run)
 #include <cups/cups.h>
@@ -448,9 +450,43 @@ std::vector<double> FreshProcessSamples(const Options& options) {
   return samples;
 }
 
+// `lp` of the last receipt's document after the same idle, and right after
+// that `receipts` more times: how much slower any first job after an idle
+// spell is on this machine, the program's or not. Empty when lp failed.
+struct IdleReference {
+  std::vector<double> after_idle, right_after;
+};
+
+IdleReference LpAfterIdle(const Options& options, const std::string& queue,
+                          const std::string& spool) {
+  const auto [job, created] = NewestJob(queue);
+  const std::string document = testing::CaptureSpool(spool).DocumentPath(job);
+  if (job == 0 || !WaitForFile(document, 20000)) return {};
+  const bool raw = !IsPdf(document);
+  IdleReference reference;
+  for (int run = 1; run <= options.first_receipt_runs; ++run) {
+    g_usleep(static_cast<gulong>(options.idle_ms) * 1000);
+    const double first = TimeLp(queue, document, raw);
+    if (first < 0) return {};
+    reference.after_idle.push_back(first);
+    for (int n = 0; n < options.receipts; ++n) {
+      const double warm = TimeLp(queue, document, raw);
+      if (warm < 0) return {};
+      reference.right_after.push_back(warm);
+    }
+  }
+  return reference;
+}
+
 // The first receipt of fresh processes beside the warm ones of the same
-// processes.
+// processes; then the same for `lp`, for reference.
 int RunFirstReceipts(const Options& options) {
+  const char* queue = std::getenv("PRINTER");
+  const char* spool = std::getenv("PELLOMAR_BENCH_SPOOL");
+  if (!queue || !spool) {
+    std::fprintf(stderr, "print_latency_bench: set PRINTER and PELLOMAR_BENCH_SPOOL\n");
+    return 2;
+  }
   const std::string load_at_start = LoadAverage();
   std::vector<double> first, warm;
   for (int run = 1; run <= options.first_receipt_runs; ++run) {
@@ -471,6 +507,17 @@ int RunFirstReceipts(const Options& options) {
   std::printf("ratio first / warm (medians): %.2f\n", Median(first) / Median(warm));
   PrintFigure(options.figure.empty() ? "first-receipt" : options.figure, Median(first),
               Median(warm), "ms");
+  const IdleReference lp = LpAfterIdle(options, queue, spool);
+  if (lp.after_idle.empty()) {
+    g_printerr("print_latency_bench: lp of the last receipt failed\n");
+    return 1;
+  }
+  std::printf("for reference, lp of the last receipt's document, %d times after %d ms idle:\n",
+              options.first_receipt_runs, options.idle_ms);
+  PrintRow("lp after the idle", lp.after_idle, nullptr);
+  PrintRow("lp right after it", lp.right_after, nullptr);
+  std::printf("ratio after idle / right after (medians): %.2f\n",
+              Median(lp.after_idle) / Median(lp.right_after));
   std::printf("load average at start %s, at end %s\n", load_at_start.c_str(),
               LoadAverage().c_str());
   return 0;
