@@ -13,9 +13,11 @@
 namespace pellomar {
 
 struct PlainAmountSymbols {
-  char16_t decimal = u'.';         // the locale's decimal separator
-  std::u16string grouping = u",";  // between groups of three integer digits
-  std::u16string minus = u"-";     // before a negative amount
+  char16_t decimal = u'.';  // the locale's decimal separator
+  // Between groups of three integer digits; empty for a locale that writes
+  // no groups.
+  std::u16string grouping = u",";
+  std::u16string minus = u"-";  // before a negative amount
 };
 
 class PlainAmounts {
