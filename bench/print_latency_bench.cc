@@ -40,6 +40,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -161,12 +162,18 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
+// A receipt's document as the capture queue keeps it.
+struct SpooledDocument {
+  std::string path;
+  bool raw = false;  // not a PDF (the ESC/POS text of a raw queue)
+};
+
 // Runs `lp` on the document and waits for it; the time in ms, or -1 when lp
 // failed.
-double TimeLp(const std::string& queue, const std::string& document, bool raw) {
+double TimeLp(const std::string& queue, const SpooledDocument& document) {
   std::vector<std::string> args = {"lp", "-s", "-d", queue, "-t", "消费小票 lp"};
-  if (raw) args.insert(args.end(), {"-o", "raw"});
-  args.push_back(document);
+  if (document.raw) args.insert(args.end(), {"-o", "raw"});
+  args.push_back(document.path);
   std::vector<char*> argv = Pointers(args);
   static std::vector<std::string> environment = CLocaleEnvironment();
   static std::vector<char*> envp = Pointers(environment);
@@ -201,6 +208,31 @@ bool IsPdf(const std::string& path) {
   return std::string(head) == "%PDF";
 }
 
+// The document of `job`, once the capture queue has written it to `spool`;
+// none when it does not come.
+std::optional<SpooledDocument> SpooledDocumentOf(const std::string& spool, int job) {
+  if (job == 0) return std::nullopt;
+  SpooledDocument document{testing::CaptureSpool(spool).DocumentPath(job)};
+  if (!WaitForFile(document.path, 20000)) return std::nullopt;
+  document.raw = !IsPdf(document.path);
+  return document;
+}
+
+// The capture queue (PRINTER) and its spool folder (PELLOMAR_BENCH_SPOOL).
+struct BenchQueue {
+  std::string name, spool;
+};
+
+std::optional<BenchQueue> QueueFromEnvironment() {
+  const char* name = std::getenv("PRINTER");
+  const char* spool = std::getenv("PELLOMAR_BENCH_SPOOL");
+  if (!name || !spool) {
+    std::fprintf(stderr, "print_latency_bench: set PRINTER and PELLOMAR_BENCH_SPOOL\n");
+    return std::nullopt;
+  }
+  return BenchQueue{name, spool};
+}
+
 struct Run {
   std::string queue;
   std::string spool;
@@ -209,9 +241,8 @@ struct Run {
   std::unique_ptr<TimedPrinter> printer;
   std::unique_ptr<PellomarClient> client;
 
-  std::string document;  // the warm-up receipt's, for lp
-  bool raw = false;      // the document is not a PDF
-  int next = 0;          // label of the print page loading now; 0 is the warm-up
+  SpooledDocument document;  // the warm-up receipt's, for lp
+  int next = 0;              // label of the print page loading now; 0 is the warm-up
   bool home_done = false;
   std::map<int, double> navigated_ms, accepted_ms, first_line_ms, end_document_ms;
   std::vector<double> lp_ms;
@@ -279,14 +310,14 @@ struct Run {
       ++outside_creation_time;
     }
     if (next == 0) {
-      document = testing::CaptureSpool(spool).DocumentPath(job);
-      if (!WaitForFile(document, 20000)) {
+      std::optional<SpooledDocument> spooled = SpooledDocumentOf(spool, job);
+      if (!spooled) {
         Fail("the capture queue kept no document of the first receipt");
         return;
       }
-      raw = !IsPdf(document);
+      document = std::move(*spooled);
     } else if (!options.samples) {
-      const double lp = TimeLp(queue, document, raw);
+      const double lp = TimeLp(queue, document);
       if (lp < 0) {
         Fail("lp failed");
         return;
@@ -353,7 +384,7 @@ void PrintFigures(const Run& run) {
   std::printf("print latency over %d receipts of %d items (%d checked)%s, queue %s (%s), ms\n",
               o.receipts, o.items, o.items - o.items / 3,
               o.frames ? (", " + std::to_string(o.frames) + " other frames").c_str() : "",
-              run.queue.c_str(), run.raw ? "ESC/POS, lp -o raw" : "PDF");
+              run.queue.c_str(), run.document.raw ? "ESC/POS, lp -o raw" : "PDF");
   std::printf("%-44s %9s %9s %9s\n", "", "median", "p99", "max");
   PrintRow("pellomar: load event -> job accepted", ours, &run.lp_ms);
   PrintRow("lp: start -> exit (same document, same queue)", run.lp_ms, nullptr);
@@ -374,17 +405,13 @@ void PrintFigures(const Run& run) {
 }
 
 int RunInThisProcess(const Options& options) {
-  const char* queue = std::getenv("PRINTER");
-  const char* spool = std::getenv("PELLOMAR_BENCH_SPOOL");
-  if (!queue || !spool) {
-    std::fprintf(stderr, "print_latency_bench: set PRINTER and PELLOMAR_BENCH_SPOOL\n");
-    return 2;
-  }
+  const std::optional<BenchQueue> queue = QueueFromEnvironment();
+  if (!queue) return 2;
   const std::string load_at_start = LoadAverage();
   gtk_init(nullptr, nullptr);
   Run run;
-  run.queue = queue;
-  run.spool = spool;
+  run.queue = queue->name;
+  run.spool = queue->spool;
   run.options = options;
   if (!run.service.listening()) return 1;
   run.service.SetPage("/member/index.asp", BodyPage("<h1>会员首页</h1>", "<title>会员</title>"));
@@ -457,20 +484,18 @@ struct IdleReference {
   std::vector<double> after_idle, right_after;
 };
 
-IdleReference LpAfterIdle(const Options& options, const std::string& queue,
-                          const std::string& spool) {
-  const auto [job, created] = NewestJob(queue);
-  const std::string document = testing::CaptureSpool(spool).DocumentPath(job);
-  if (job == 0 || !WaitForFile(document, 20000)) return {};
-  const bool raw = !IsPdf(document);
+IdleReference LpAfterIdle(const Options& options, const BenchQueue& queue) {
+  const std::optional<SpooledDocument> document =
+      SpooledDocumentOf(queue.spool, NewestJob(queue.name).first);
+  if (!document) return {};
   IdleReference reference;
   for (int run = 1; run <= options.first_receipt_runs; ++run) {
     g_usleep(static_cast<gulong>(options.idle_ms) * 1000);
-    const double first = TimeLp(queue, document, raw);
+    const double first = TimeLp(queue.name, *document);
     if (first < 0) return {};
     reference.after_idle.push_back(first);
     for (int n = 0; n < options.receipts; ++n) {
-      const double warm = TimeLp(queue, document, raw);
+      const double warm = TimeLp(queue.name, *document);
       if (warm < 0) return {};
       reference.right_after.push_back(warm);
     }
@@ -481,12 +506,8 @@ IdleReference LpAfterIdle(const Options& options, const std::string& queue,
 // The first receipt of fresh processes beside the warm ones of the same
 // processes; then the same for `lp`, for reference.
 int RunFirstReceipts(const Options& options) {
-  const char* queue = std::getenv("PRINTER");
-  const char* spool = std::getenv("PELLOMAR_BENCH_SPOOL");
-  if (!queue || !spool) {
-    std::fprintf(stderr, "print_latency_bench: set PRINTER and PELLOMAR_BENCH_SPOOL\n");
-    return 2;
-  }
+  const std::optional<BenchQueue> queue = QueueFromEnvironment();
+  if (!queue) return 2;
   const std::string load_at_start = LoadAverage();
   std::vector<double> first, warm;
   for (int run = 1; run <= options.first_receipt_runs; ++run) {
@@ -507,7 +528,7 @@ int RunFirstReceipts(const Options& options) {
   std::printf("ratio first / warm (medians): %.2f\n", Median(first) / Median(warm));
   PrintFigure(options.figure.empty() ? "first-receipt" : options.figure, Median(first),
               Median(warm), "ms");
-  const IdleReference lp = LpAfterIdle(options, queue, spool);
+  const IdleReference lp = LpAfterIdle(options, *queue);
   if (lp.after_idle.empty()) {
     g_printerr("print_latency_bench: lp of the last receipt failed\n");
     return 1;

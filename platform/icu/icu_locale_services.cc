@@ -224,6 +224,7 @@ class IcuLocaleServices final : public LocaleServices {
   mutable std::unique_ptr<icu::NumberFormat> number_parser_;
   mutable bool date_formatter_loaded_ = false;
   mutable std::unique_ptr<icu::DateFormat> date_formatter_;
+  // Set from the start, with nothing learned, for PlainAmountPath::kNever.
   mutable bool plain_amounts_learned_;
   mutable std::optional<PlainAmounts> plain_amounts_;
 };
